@@ -1,0 +1,54 @@
+// Every text the tool shows, as the Shift-JIS (code page 932) bytes that it
+// writes, with the Japanese beside each. Frame lines and the spacer are 42
+// bytes wide; a literal is split where a hex escape would swallow the next
+// character.
+#pragma once
+
+#include <string_view>
+
+namespace kavro::texts {
+
+// ******************************************
+inline constexpr std::string_view kFrameEdge = "******************************************";
+// ***                                    ***
+inline constexpr std::string_view kFrameSide = "***                                    ***";
+// ***  KAVROアドレス帳→CSVファイル変換  ***
+inline constexpr std::string_view kTitle =
+    "***  KAVRO\x83" "A\x83h\x83\x8c\x83X\x92\xa0\x81\xa8" "CSV\x83t\x83@\x83" "C\x83\x8b"
+    "\x95\xcf\x8a\xb7  ***";
+// 42 spaces, written around prompts and messages
+inline constexpr std::string_view kSpacer = "                                          ";
+// 変換前のファイル名を入力してください
+inline constexpr std::string_view kAskBookName =
+    "\x95\xcf\x8a\xb7\x91O\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xf0\x93\xfc\x97\xcd"
+    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+// そのようなファイルは存在しません。
+inline constexpr std::string_view kNoSuchFile =
+    "\x82\xbb\x82\xcc\x82\xe6\x82\xa4\x82\xc8\x83t\x83@\x83" "C\x83\x8b\x82\xcd\x91\xb6\x8d\xdd"
+    "\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 変換後のファイル名を入力してください(最後に.csvを入力してください)
+inline constexpr std::string_view kAskCsvName =
+    "\x95\xcf\x8a\xb7\x8c\xe3\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xf0\x93\xfc\x97\xcd"
+    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(\x8d\xc5\x8c\xe3\x82\xc9.csv\x82\xf0\x93"
+    "\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2)";
+// 変換後のファイルを作成できません。
+inline constexpr std::string_view kCannotCreate =
+    "\x95\xcf\x8a\xb7\x8c\xe3\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8d\xec\x90\xac\x82\xc5"
+    "\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 変換前と変換後に同じファイルは指定できません。
+inline constexpr std::string_view kSameFile =
+    "\x95\xcf\x8a\xb7\x91O\x82\xc6\x95\xcf\x8a\xb7\x8c\xe3\x82\xc9\x93\xaf\x82\xb6\x83t\x83@\x83"
+    "C\x83\x8b\x82\xcd\x8ew\x92\xe8\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 変換後のファイルに書き込めません。
+inline constexpr std::string_view kCannotWrite =
+    "\x95\xcf\x8a\xb7\x8c\xe3\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e"
+    "\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 変換前のファイルを読み込めません。
+inline constexpr std::string_view kCannotRead =
+    "\x95\xcf\x8a\xb7\x91O\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e"
+    "\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// ファイル名が長すぎます。
+inline constexpr std::string_view kNameTooLong =
+    "\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
+
+}  // namespace kavro::texts

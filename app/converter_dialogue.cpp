@@ -1,0 +1,88 @@
+#include "app/converter_dialogue.h"
+
+#include "app/console_texts.h"
+#include "convert/entry_assembler.h"
+
+namespace kavro {
+
+ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out)
+    : in_(console_in), out_(console_out) {}
+
+int ConverterDialogue::run() {
+  showTitle();
+  ask(texts::kAskBookName);
+  char book_name[kNameBufferSize];
+  std::size_t book_name_length = 0;
+  if (!readName(book_name, book_name_length)) return kFailure;
+
+  TextReader book;
+  if (!book.open(std::string_view(book_name, book_name_length))) {
+    tell(texts::kNoSuchFile);
+    return kSuccess;
+  }
+
+  ask(texts::kAskCsvName);
+  char csv_name[kNameBufferSize];
+  std::size_t csv_name_length = 0;
+  if (!readName(csv_name, csv_name_length)) return kFailure;
+  int status = convert(book, std::string_view(csv_name, csv_name_length));
+  book.close();
+  return status;
+}
+
+void ConverterDialogue::showTitle() {
+  out_.writeLine(texts::kFrameEdge);
+  out_.writeLine(texts::kFrameSide);
+  out_.writeLine(texts::kTitle);
+  out_.writeLine(texts::kFrameSide);
+  out_.writeLine(texts::kFrameEdge);
+}
+
+void ConverterDialogue::ask(std::string_view prompt) {
+  out_.writeLine(texts::kSpacer);
+  out_.writeLine(prompt);
+  out_.writeLine(texts::kSpacer);
+  // The prompt must be on screen before the tool waits for the answer; a
+  // console that cannot be written to does not stop the conversion.
+  (void)out_.flush();
+}
+
+bool ConverterDialogue::readName(char* buffer, std::size_t& length) {
+  NameRead name = in_.readName(buffer, kNameBufferSize);
+  if (name.status == NameStatus::kTooLong) tell(texts::kNameTooLong);
+  length = name.length;
+  return name.status == NameStatus::kName;
+}
+
+void ConverterDialogue::tell(std::string_view message) {
+  out_.writeLine(texts::kSpacer);
+  out_.writeLine(message);
+}
+
+int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
+  TextWriter csv;
+  switch (csv.create(csv_name, book)) {
+    case CreateResult::kCreated:
+      break;
+    case CreateResult::kCannotCreate:
+      tell(texts::kCannotCreate);
+      return kFailure;
+    case CreateResult::kSameFileAsInput:
+      tell(texts::kSameFile);
+      return kFailure;
+  }
+  EntryAssembler assembler;
+  ConvertResult result = assembler.convertEntries(book, csv);
+  bool csv_complete = csv.close();
+  if (result == ConvertResult::kReadError) {
+    tell(texts::kCannotRead);
+    return kFailure;
+  }
+  if (result == ConvertResult::kWriteError || !csv_complete) {
+    tell(texts::kCannotWrite);
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+}  // namespace kavro

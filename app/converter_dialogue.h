@@ -1,0 +1,45 @@
+// ConverterDialogue: the whole user interface. It shows the framed title,
+// asks for the address book's name and then the CSV file's name, and has
+// EntryAssembler convert the one into the other.
+//
+// run() returns the process exit status: 0 after a conversion and after the
+// no-such-file message; 1 when a name is missing or too long, the CSV file
+// cannot be created or would be the address book itself, or reading or
+// writing fails. Every message goes to the console; nothing goes elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace kavro {
+
+class ConverterDialogue {
+ public:
+  static constexpr int kSuccess = 0;
+  static constexpr int kFailure = 1;
+  // Room for a name of at most 99 bytes and its NUL.
+  static constexpr std::size_t kNameBufferSize = 100;
+
+  // Talks through `console_in` and `console_out`, which must outlive it.
+  ConverterDialogue(TextReader& console_in, TextWriter& console_out);
+
+  [[nodiscard]] int run();
+
+ private:
+  void showTitle();
+  // Writes the spacer, `prompt` and the spacer, and makes sure they are seen.
+  void ask(std::string_view prompt);
+  // Reads a name into `buffer`; on failure says why and returns false.
+  [[nodiscard]] bool readName(char* buffer, std::size_t& length);
+  // Writes the spacer and `message`.
+  void tell(std::string_view message);
+  [[nodiscard]] int convert(TextReader& book, std::string_view csv_name);
+
+  TextReader& in_;
+  TextWriter& out_;
+};
+
+}  // namespace kavro

@@ -1,0 +1,145 @@
+#include "tests/program_runner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kavro::testing {
+namespace {
+
+std::string environment(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program under Wine starts slowly; none of the runs takes this long.
+constexpr auto kTimeLimit = std::chrono::seconds(120);
+
+}  // namespace
+
+bool testingWindowsBuild() {
+  std::string tool = environment("KAVRO2CSV", KAVRO2CSV_PATH);
+  return tool.size() > 4 && tool.substr(tool.size() - 4) == ".exe";
+}
+
+std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  std::istringstream runner(environment("KAVRO2CSV_RUNNER", ""));
+  for (std::string word; runner >> word;) command.push_back(word);
+  command.push_back(environment("KAVRO2CSV", KAVRO2CSV_PATH));
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+ProgramRun runTool(const std::string& folder, const std::string& input,
+                   const std::vector<std::string>& args) {
+  // The redirected streams live beside the folder, so that they are not
+  // among the files the tool leaves in it.
+  const std::string in_path = folder + ".stdin";
+  const std::string out_path = folder + ".stdout";
+  const std::string err_path = folder + ".stderr";
+  writeFile(in_path, input);
+  std::vector<std::string> command = toolCommand(args);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (status != -1 && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  run.console = readFile(out_path);
+  run.errors = readFile(err_path);
+  unlink(in_path.c_str());
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return run;
+}
+
+std::string makeTempFolder() {
+  std::string pattern = environment("TMPDIR", "/tmp") + "/kavro2csv-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::map<std::string, std::string> readFolder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return files;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    std::string path = folder + "/" + name;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      files[name + "/"] = "";
+    } else if (S_ISLNK(info.st_mode)) {
+      files[name + "@"] = readFile(path);
+    } else {
+      files[name] = readFile(path);
+    }
+  }
+  closedir(dir);
+  return files;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void removeTree(const std::string& path) {
+  struct stat info;
+  DIR* dir = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                 ? opendir(path.c_str())
+                 : nullptr;
+  if (dir != nullptr) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") removeTree(path + "/" + name);
+    }
+    closedir(dir);
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace kavro::testing

@@ -1,0 +1,151 @@
+// Whole-program cases: each sets up a folder, runs the built tool there with
+// the given standard input, and compares the console bytes, the exit status
+// and every file left in the folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/console_texts.h"
+#include "tests/program_runner.h"
+
+namespace kavro::testing {
+namespace {
+
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+const std::string kAskBook = line(texts::kFrameEdge) + line(texts::kFrameSide) +
+                             line(texts::kTitle) + line(texts::kFrameSide) +
+                             line(texts::kFrameEdge) + line(texts::kSpacer) +
+                             line(texts::kAskBookName) + line(texts::kSpacer);
+const std::string kAskCsv =
+    line(texts::kSpacer) + line(texts::kAskCsvName) + line(texts::kSpacer);
+std::string message(std::string_view text) { return line(texts::kSpacer) + line(text); }
+
+const std::string kBook = "Yamada Taro\r\nTokyo\r\n03-1234-5678\r\nA\r\nB\r\nC\r\n";
+const std::string kCsv = "Yamada Taro,Tokyo,03-1234-5678\r\nA,B,C\r\n";
+const std::string kName99(99, 'n');
+const std::string kName100(100, 'n');
+
+struct ProgramCase {
+  const char* name;
+  Files before;           // files in the folder before the run
+  std::string input;      // standard input
+  std::string console;    // expected standard output
+  int status;             // expected exit status
+  Files after;            // every file expected in the folder after the run
+  const char* not_on_windows = nullptr;  // why the case cannot exist there
+  void (*prepare)(const std::string& folder) = nullptr;
+  std::vector<std::string> args = {};
+};
+
+void linkBookSymbolically(const std::string& folder) {
+  ASSERT_EQ(symlink("book.txt", (folder + "/link.csv").c_str()), 0);
+}
+
+void linkBookHard(const std::string& folder) {
+  ASSERT_EQ(link((folder + "/book.txt").c_str(), (folder + "/hard.csv").c_str()), 0);
+}
+
+void makeSubfolder(const std::string& folder) {
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+}
+
+const ProgramCase kCases[] = {
+    {"Converts", {{"book.txt", kBook}}, "book.txt\r\nout.csv\r\n", kAskBook + kAskCsv, 0,
+     {{"book.txt", kBook}, {"out.csv", kCsv}}},
+    {"NamesEndedByLfAndArgumentsIgnored", {{"book.txt", kBook}}, "book.txt\nout.csv\n",
+     kAskBook + kAskCsv, 0, {{"book.txt", kBook}, {"out.csv", kCsv}}, nullptr, nullptr,
+     {"--help", "other.txt"}},
+    {"NameUsedAsTyped", {{"book.txt", kBook}}, "book.txt\nout\n", kAskBook + kAskCsv, 0,
+     {{"book.txt", kBook}, {"out", kCsv}}},
+    {"ReplacesAnExistingCsv", {{"book.txt", kBook}, {"out.csv", std::string(5000, 'o')}},
+     "book.txt\nout.csv\n", kAskBook + kAskCsv, 0, {{"book.txt", kBook}, {"out.csv", kCsv}}},
+    {"EntryDetailsByteForByte",
+     {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"}},
+     "b\nc\n", kAskBook + kAskCsv, 0,
+     {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
+      {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
+    {"EmptyBookGivesEmptyCsv", {{"book.txt", ""}}, "book.txt\nout.csv\n",
+     kAskBook + kAskCsv, 0, {{"book.txt", ""}, {"out.csv", ""}}},
+    {"NinetyNineByteNames", {{kName99, "A\nB\nC\n"}}, kName99 + "\n" + kName99 + "x\n",
+     kAskBook + kAskCsv + message(texts::kNameTooLong), 1, {{kName99, "A\nB\nC\n"}}},
+    {"NinetyNineByteNamesConvert", {{kName99, "A\nB\nC\n"}}, kName99 + "\nout.csv\n",
+     kAskBook + kAskCsv, 0, {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
+    {"MissingBook", {}, "missing.txt\r\n", kAskBook + message(texts::kNoSuchFile), 0, {}},
+    {"EmptyBookName", {}, "\r\nout.csv\r\n", kAskBook + message(texts::kNoSuchFile), 0, {}},
+    {"BookIsAFolder", {}, "sub\n", kAskBook + message(texts::kNoSuchFile), 0,
+     {{"sub/", ""}}, nullptr, makeSubfolder},
+    {"BookNameWithNul", {{"bo", kBook}}, "bo\0ok\nout.csv\n"s,
+     kAskBook + message(texts::kNoSuchFile), 0, {{"bo", kBook}}},
+    {"BookNameWithTrailingSpace", {{"book.txt", kBook}}, "book.txt \nout.csv\n",
+     kAskBook + message(texts::kNoSuchFile), 0, {{"book.txt", kBook}},
+     "Windows drops trailing spaces from file names"},
+    {"NoInputAtAll", {}, "", kAskBook, 1, {}},
+    {"InputEndsBeforeCsvName", {{"book.txt", kBook}}, "book.txt\r\n\x1aout.csv\r\n",
+     kAskBook + kAskCsv, 1, {{"book.txt", kBook}}},
+    {"BookNameTooLong", {}, kName100 + "\n", kAskBook + message(texts::kNameTooLong), 1, {}},
+    {"MegabytesForAName", {}, std::string(4 << 20, 'n'),
+     kAskBook + message(texts::kNameTooLong), 1, {}},
+    {"CsvNameTooLong", {{"book.txt", kBook}}, "book.txt\n" + kName100 + "\n",
+     kAskBook + kAskCsv + message(texts::kNameTooLong), 1, {{"book.txt", kBook}}},
+    {"CsvNameWithNul", {{"book.txt", kBook}}, "book.txt\nout\0.csv\n"s,
+     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+    {"CsvInMissingFolder", {{"book.txt", kBook}}, "book.txt\nnone/out.csv\n",
+     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+    {"EmptyCsvName", {{"book.txt", kBook}}, "book.txt\n\n",
+     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+    {"CsvIsAFolder", {{"book.txt", kBook}}, "book.txt\nsub\n",
+     kAskBook + kAskCsv + message(texts::kCannotCreate), 1,
+     {{"book.txt", kBook}, {"sub/", ""}}, nullptr, makeSubfolder},
+    {"CsvSameNameAsBook", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
+     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}},
+    {"CsvOtherSpellingOfBook", {{"book.txt", kBook}}, "book.txt\n./book.txt\n",
+     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}},
+    {"CsvHardLinkToBook", {{"book.txt", kBook}}, "book.txt\nhard.csv\n",
+     kAskBook + kAskCsv + message(texts::kSameFile), 1,
+     {{"book.txt", kBook}, {"hard.csv", kBook}}, nullptr, linkBookHard},
+    {"CsvSymbolicLinkToBook", {{"book.txt", kBook}}, "book.txt\nlink.csv\n",
+     kAskBook + kAskCsv + message(texts::kSameFile), 1,
+     {{"book.txt", kBook}, {"link.csv@", kBook}}, "symbolic links need privileges there",
+     linkBookSymbolically},
+    {"CsvToDevNull", {{"book.txt", kBook}}, "book.txt\n/dev/null\n", kAskBook + kAskCsv, 0,
+     {{"book.txt", kBook}}, "there is no /dev/null on Windows"},
+    {"CsvToFullDisk", {{"book.txt", kBook}}, "book.txt\n/dev/full\n",
+     kAskBook + kAskCsv + message(texts::kCannotWrite), 1, {{"book.txt", kBook}},
+     "there is no /dev/full on Windows"},
+    {"BookCannotBeRead", {}, "/proc/self/mem\nout.csv\n",
+     kAskBook + kAskCsv + message(texts::kCannotRead), 1, {{"out.csv", ""}},
+     "there is no /proc on Windows"},
+};
+
+// Names the case instead of dumping its bytes in test listings.
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, Run) {
+  const ProgramCase& c = GetParam();
+  if (c.not_on_windows != nullptr && testingWindowsBuild()) GTEST_SKIP() << c.not_on_windows;
+  const std::string folder = makeTempFolder();
+  for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
+  if (c.prepare != nullptr) c.prepare(folder);
+
+  ProgramRun run = runTool(folder, c.input, c.args);
+  EXPECT_EQ(run.exit_status, c.status);
+  EXPECT_EQ(run.console, c.console);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(readFolder(folder), c.after);
+  removeTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kavro::testing
