@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Throughput and memory of kavro2csv against the plain copy limit (dd) and
+# against what a user would write instead (tr | paste | sed).
+#
+# Usage: bench/run.sh [SIZE] [RUNS]    SIZE of the big book (default 1G), RUNS per command
+# (default 5). Builds the release binary, writes the books under build/bench,
+# times the commands in alternation, and prints medians, ratios, peak memory
+# and callgrind's instructions per input byte.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size="${1:-1G}"
+runs="${2:-5}"
+
+if [ ! -x /usr/bin/time ] || ! command -v valgrind >/dev/null; then
+  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y time valgrind
+fi
+cmake --workflow --preset release >/dev/null
+bin=build/release
+work=build/bench
+mkdir -p "$work"
+
+book() {  # book NAME SIZE: generates it once
+  [ -f "$work/$1" ] || "$bin/generate_book" "$work/$1" "$2"
+}
+convert() {  # convert BOOK OUT: the tool, names on standard input
+  printf '%s\r\n%s\r\n' "$1" "$2" | "$bin/kavro2csv" >/dev/null
+}
+pipeline() {  # pipeline BOOK OUT
+  LC_ALL=C tr -d '\r' <"$1" | paste -d, - - - | sed 's/$/\r/' >"$2"
+}
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+book big.txt "$size"
+book 10m.txt 10M
+book 1m.txt 1M
+big="$work/big.txt"
+bytes=$(stat -c %s "$big")
+
+convert "$big" "$work/tool.csv"
+pipeline "$big" "$work/pipeline.csv"
+cmp "$work/tool.csv" "$work/pipeline.csv"
+echo "book: $bytes bytes; the tool's CSV equals the pipeline's"
+
+: >"$work/times"
+for ((i = 1; i <= runs; i++)); do
+  t0=$(now); convert "$big" "$work/tool.csv"; t1=$(now)
+  dd if="$big" of="$work/dd.out" bs=128K status=none; t2=$(now)
+  pipeline "$big" "$work/pipeline.csv"; t3=$(now)
+  echo "tool $(elapsed "$t0" "$t1")" >>"$work/times"
+  echo "dd $(elapsed "$t1" "$t2")" >>"$work/times"
+  echo "pipeline $(elapsed "$t2" "$t3")" >>"$work/times"
+done
+rm -f "$work/dd.out" "$work/pipeline.csv"
+
+declare -A med
+for cmd in tool dd pipeline; do
+  med[$cmd]=$(awk -v c="$cmd" '$1 == c { print $2 }' "$work/times" | median)
+  awk -v c="$cmd" -v t="${med[$cmd]}" -v b="$bytes" -v n="$runs" \
+    'BEGIN { printf "%-9s median %7.3f s  %8.1f MB/s  (%d runs)\n", c, t, b / t / 1e6, n }'
+done
+awk -v t="${med[tool]}" -v d="${med[dd]}" -v p="${med[pipeline]}" \
+  'BEGIN { printf "tool/dd %.2f   pipeline/tool %.2f\n", t / d, p / t }'
+
+peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
+  printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
+  /usr/bin/time -v "$bin/kavro2csv" <"$work/names" 2>&1 >/dev/null |
+    awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
+}
+echo "peak resident memory: $(peak "$work/1m.txt") KiB on 1 MB, $(peak "$big") KiB on $size"
+
+printf '%s\r\n%s\r\n' "$work/10m.txt" "$work/peak.csv" >"$work/names"
+valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$bin/kavro2csv" \
+  <"$work/names" >/dev/null 2>"$work/callgrind.log"
+instructions=$(awk '/Collected/ { print $NF }' "$work/callgrind.log")
+awk -v i="$instructions" -v b="$(stat -c %s "$work/10m.txt")" \
+  'BEGIN { printf "callgrind: %d instructions for %d bytes: %.2f per input byte\n", i, b, i / b }'
+rm -f "$work/peak.csv" "$work/tool.csv"
