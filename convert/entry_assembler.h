@@ -7,12 +7,12 @@
 // a whole entry and is dropped. Lines of any length are kept whole, and every
 // byte other than the two dropped line ends is copied unchanged.
 //
-// Memory: one record buffer, which grows only when an entry's first two lines
-// do not fit in it, so it is bounded by the longest entry, not by the book.
+// Speed: the book is taken a translated block at a time and each record is
+// built where the writer will write it, 16 bytes at a time, so each byte is
+// scanned and copied once. Memory: an unfinished entry waits in the writer's
+// buffer, which grows only for an entry longer than itself; so memory is
+// bounded by the longest entry, never by the book.
 #pragma once
-
-#include <cstddef>
-#include <vector>
 
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -27,25 +27,9 @@ enum class ConvertResult {
 
 class EntryAssembler {
  public:
-  static constexpr std::size_t kInitialRecordSize = 4096;
-
-  EntryAssembler();
-
   // Reads `book` to its end and writes one record per whole entry to `csv`.
   // Neither opens nor closes the streams, and does not flush `csv`.
   [[nodiscard]] ConvertResult convertEntries(TextReader& book, TextWriter& csv);
-
- private:
-  // Reads one whole line into the record at `used` and turns it into a column
-  // followed by a comma. kEnd and kError leave `used` unchanged.
-  [[nodiscard]] ReadStatus appendColumn(TextReader& book, std::size_t& used);
-  // Copies the third line to `csv` behind the record's first `used` bytes.
-  [[nodiscard]] ReadStatus writeLastColumn(TextReader& book, TextWriter& csv,
-                                           std::size_t used);
-  // Makes room for at least one more line piece behind `used` bytes.
-  void reserveBehind(std::size_t used);
-
-  std::vector<char> record_;
 };
 
 }  // namespace kavro

@@ -1,6 +1,7 @@
 #include "textio/text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -11,28 +12,35 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kSub = '\x1a';
 
-// Removes every CR from bytes[0, count) in place; returns the new count.
-std::size_t removeCarriageReturns(char* bytes, std::size_t count) {
-  char* end = bytes + count;
-  char* out = static_cast<char*>(std::memchr(bytes, kCr, count));
-  if (out == nullptr) return count;
-  const char* in = out + 1;
-  while (in < end) {
-    const char* cr = static_cast<const char*>(std::memchr(in, kCr, end - in));
-    const char* stop = cr ? cr : end;
-    std::memmove(out, in, stop - in);
-    out += stop - in;
-    in = cr ? cr + 1 : end;
+bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
+
+// The first CR, LF or Ctrl-Z at or after `in`, or `in + max_bytes` if that
+// comes first. A Ctrl-Z must follow within reach (the block's sentinel).
+const char* findTextEnd(const char* in, std::size_t max_bytes) {
+  const char* const limit = max_bytes < TextReader::kBlockSize
+                                ? in + max_bytes
+                                : nullptr;
+  for (;;) {
+    in += scan::firstControlByte(in);
+    if (limit != nullptr && in >= limit) return limit;
+    if (endsText(*in)) return in;
+    ++in;  // another control byte (NUL, TAB...) is text
   }
-  return out - bytes;
 }
 
 }  // namespace
 
-TextReader::TextReader() : block_(new char[kBlockSize]) { ended_ = true; }
+TextReader::TextReader()
+    : block_(new char[kBlockSize + 1 + kScanSlack]), text_(new char[kBlockSize + kScanSlack]) {
+  endInputAt(0);
+}
 
 TextReader::TextReader(ByteSource& source)
-    : source_(&source), block_(new char[kBlockSize]) {}
+    : source_(&source),
+      block_(new char[kBlockSize + 1 + kScanSlack]),
+      text_(new char[kBlockSize + kScanSlack]) {
+  block_[0] = kSub;
+}
 
 bool TextReader::open(std::string_view name) {
   close();
@@ -47,79 +55,129 @@ bool TextReader::open(std::string_view name) {
 void TextReader::close() {
   (void)file_.close();  // nothing was written through it: nothing to lose
   source_ = nullptr;
-  pos_ = end_ = 0;
-  ended_ = true;
+  endInputAt(0);
 }
 
-std::size_t TextReader::translate(std::size_t raw_count) {
-  char* bytes = block_.get();
-  if (const void* sub = std::memchr(bytes, kSub, raw_count)) {
-    raw_count = static_cast<const char*>(sub) - bytes;
-    ended_ = true;  // nothing from the Ctrl-Z on is ever read
-  }
-  return removeCarriageReturns(bytes, raw_count);
+void TextReader::endInputAt(std::size_t at) {
+  ended_ = true;
+  pos_ = end_ = at;
+  block_[at] = kSub;
 }
 
 bool TextReader::refill() {
-  while (pos_ == end_) {
-    if (ended_) return false;
-    ReadResult got = source_->readSome(block_.get(), kBlockSize);
-    if (got.failed || got.count == 0) {
-      failed_ = got.failed;
-      ended_ = true;
-      return false;
-    }
-    pos_ = 0;
-    end_ = translate(got.count);
+  if (ended_) return false;
+  ReadResult got = source_->readSome(block_.get(), kBlockSize);
+  if (got.failed || got.count == 0) {
+    failed_ = got.failed;
+    endInputAt(0);
+    return false;
   }
+  pos_ = 0;
+  end_ = got.count;
+  block_[end_] = kSub;  // the sentinel that stops every scan at the block's end
   return true;
+}
+
+LinePiece TextReader::continuePiece(std::size_t max_bytes) {
+  for (;;) {
+    if (pos_ == end_ && !refill()) {
+      return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}, false};
+    }
+    const char* start = block_.get() + pos_;
+    const char* in = findTextEnd(start, max_bytes);
+    std::string_view text(start, static_cast<std::size_t>(in - start));
+    std::size_t raw_at = pos_ + text.size();
+    if (text.size() == max_bytes) {
+      pos_ = raw_at;
+      return {ReadStatus::kLine, text, false};
+    }
+    if (*in == kLf) {
+      pos_ = raw_at + 1;
+      return {ReadStatus::kLine, text, true};
+    }
+    if (*in == kCr) {
+      pos_ = raw_at + 1;  // dropped; the text goes on after it
+    } else if (raw_at == end_) {
+      pos_ = raw_at;  // the sentinel: the block is used up
+    } else {
+      endInputAt(raw_at);  // a real Ctrl-Z
+    }
+    if (!text.empty()) return {ReadStatus::kLine, text, false};
+  }
+}
+
+TextBlock TextReader::readBlock() {
+  for (;;) {
+    if (pos_ == end_ && !refill()) return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}};
+    const char* in = block_.get() + pos_;
+    char* const text = text_.get();
+    char* out = text;
+    for (;;) {  // copies each run of text, leaving out the CRs between runs
+      scan::Lanes lanes = scan::load(in);
+      scan::store(out, lanes);
+      unsigned hits = scan::hits(scan::matchEither(lanes, kCr, kSub));
+      if (hits == 0) {
+        in += 16;
+        out += 16;
+        continue;
+      }
+      unsigned plain = static_cast<unsigned>(std::countr_zero(hits));
+      in += plain;
+      out += plain;
+      if (*in == kSub) break;
+      ++in;  // past the CR
+    }
+    std::size_t raw_at = static_cast<std::size_t>(in - block_.get());
+    if (raw_at == end_) {
+      pos_ = end_;  // the sentinel: the whole block is translated
+    } else {
+      endInputAt(raw_at);  // a real Ctrl-Z
+    }
+    if (out != text) return {ReadStatus::kLine, std::string_view(text, out - text)};
+  }
 }
 
 LineRead TextReader::readLine(char* buffer, std::size_t capacity) {
   std::size_t copied = 0;
-  bool ended_by_lf = false;
-  while (!ended_by_lf && copied < capacity - 1 && refill()) {
-    const char* from = block_.get() + pos_;
-    std::size_t take = std::min(end_ - pos_, capacity - 1 - copied);
-    if (const void* lf = std::memchr(from, kLf, take)) {
-      take = static_cast<const char*>(lf) - from + 1;
-      ended_by_lf = true;
+  while (copied < capacity - 1) {
+    LinePiece piece = readPiece(capacity - 1 - copied);
+    if (piece.status == ReadStatus::kError) {
+      buffer[0] = '\0';
+      return {ReadStatus::kError, 0};
     }
-    std::memcpy(buffer + copied, from, take);
-    pos_ += take;
-    copied += take;
+    if (piece.status == ReadStatus::kEnd) break;
+    std::memcpy(buffer + copied, piece.text.data(), piece.text.size());
+    copied += piece.text.size();
+    if (piece.ends_line) {
+      buffer[copied++] = kLf;
+      break;
+    }
   }
   buffer[copied] = '\0';
-  if (failed_) return {ReadStatus::kError, 0};
   return {copied == 0 ? ReadStatus::kEnd : ReadStatus::kLine, copied};
 }
 
 NameRead TextReader::readName(char* buffer, std::size_t capacity) {
-  std::size_t seen = 0;
-  bool ended_by_lf = false;
-  while (!ended_by_lf && refill()) {
-    const char* from = block_.get() + pos_;
-    std::size_t take = end_ - pos_;
-    std::size_t consumed = take;
-    if (const void* lf = std::memchr(from, kLf, take)) {
-      take = static_cast<const char*>(lf) - from;
-      consumed = take + 1;
-      ended_by_lf = true;
+  std::size_t length = 0;  // of the whole name, even past the capacity
+  bool read_any = false;
+  for (;;) {
+    LinePiece piece = readPiece();
+    if (piece.status == ReadStatus::kError) return {NameStatus::kError, 0};
+    if (piece.status == ReadStatus::kEnd) break;
+    read_any = true;
+    if (length + piece.text.size() < capacity) {
+      std::memcpy(buffer + length, piece.text.data(), piece.text.size());
     }
-    if (seen < capacity - 1) {
-      std::memcpy(buffer + seen, from, std::min(take, capacity - 1 - seen));
-    }
-    seen += take;
-    pos_ += consumed;
+    length += piece.text.size();
+    if (piece.ends_line) break;
   }
-  if (failed_) return {NameStatus::kError, 0};
-  if (seen == 0 && !ended_by_lf) return {NameStatus::kEnd, 0};
-  if (seen > capacity - 1) {
+  if (!read_any) return {NameStatus::kEnd, 0};
+  if (length >= capacity) {
     buffer[capacity - 1] = '\0';
     return {NameStatus::kTooLong, 0};
   }
-  buffer[seen] = '\0';
-  return {NameStatus::kName, seen};
+  buffer[length] = '\0';
+  return {NameStatus::kName, length};
 }
 
 }  // namespace kavro

@@ -4,15 +4,19 @@
 // its first Ctrl-Z (0x1A) byte, every CR before it is dropped, and every other
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
-// Raw input is read in blocks of kBlockSize bytes; a read error ends the input
-// and is reported by every later read.
+// Raw input is read in blocks of kBlockSize bytes and scanned 16 bytes at a
+// time; readPiece hands out translated text without copying it. A read error
+// ends the input and is reported by every later read.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 
 #include "textio/byte_stream.h"
+#include "textio/byte_scan.h"
 #include "textio/host_file.h"
 
 namespace kavro {
@@ -28,6 +32,23 @@ struct LineRead {
   std::size_t length = 0;  // bytes delivered, NUL bytes included
 };
 
+// A run of translated text from one line. `text` holds no CR and no LF and
+// stays valid until the next read; `ends_line` says that the line's LF came
+// right after it. With kLine, the text is not empty or the line ends.
+struct LinePiece {
+  ReadStatus status = ReadStatus::kEnd;
+  std::string_view text;
+  bool ends_line = false;
+};
+
+// Translated text of a whole block: no CR, nothing from a Ctrl-Z on. With
+// kLine the text is not empty; it stays valid until the next read, and
+// kScanSlack bytes past its end may be read (their values mean nothing).
+struct TextBlock {
+  ReadStatus status = ReadStatus::kEnd;
+  std::string_view text;
+};
+
 enum class NameStatus { kName, kEnd, kTooLong, kError };
 
 struct NameRead {
@@ -38,6 +59,8 @@ struct NameRead {
 class TextReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kScanSlack = 16;
 
   // A reader with no input: it reports the end until open() succeeds.
   TextReader();
@@ -49,6 +72,14 @@ class TextReader {
   // Opens the existing file `name` for reading. False for every kind of
   // failure, including a name that holds a NUL byte; nothing is created.
   [[nodiscard]] bool open(std::string_view name);
+
+  // The next piece of the current line: at most `max_bytes` bytes of text,
+  // and its line end only if the text is shorter than that.
+  [[nodiscard]] LinePiece readPiece(std::size_t max_bytes = kNoLimit);
+
+  // Translates the rest of the current block of input (reading the next one
+  // when none is left) and hands it out whole.
+  [[nodiscard]] TextBlock readBlock();
 
   // Copies translated bytes into `buffer` until it has copied an LF (kept),
   // or capacity - 1 bytes, or the input ended; then stores a NUL after them.
@@ -68,18 +99,44 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
-  // Makes translated bytes available; false when the input has ended.
+  // readPiece for everything but plain text ending in LF or CR LF within the
+  // block: block ends, lone CRs, Ctrl-Z, other control bytes, `max_bytes`.
+  [[nodiscard]] LinePiece continuePiece(std::size_t max_bytes);
+  // Reads the next raw block; false when the input has ended.
   bool refill();
-  // Translates the raw bytes now in the block, returning how many remain.
-  std::size_t translate(std::size_t raw_count);
+  // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.
+  void endInputAt(std::size_t at);
 
   HostFile file_;
   ByteSource* source_ = nullptr;
-  std::unique_ptr<char[]> block_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
+  std::unique_ptr<char[]> text_;   // what readBlock() hands out
+  std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
   bool ended_ = false;
   bool failed_ = false;
 };
+
+// The common case inline: plain text up to an LF or CR LF within the block.
+// The sentinel at the block's end stops the scan, and the slack behind it
+// keeps the 16-byte loads inside the allocation.
+inline LinePiece TextReader::readPiece(std::size_t max_bytes) {
+  const char* start = block_.get() + pos_;
+  const char* in = start;
+  unsigned plain;
+  do {
+    plain = scan::firstControlByte(in);
+    in += plain;
+  } while (plain == 16 && static_cast<std::size_t>(in - start) < max_bytes);
+  std::size_t length = static_cast<std::size_t>(in - start);
+  if (length < max_bytes) {
+    std::size_t line_end = in[0] == '\n' ? 1 : (in[0] == '\r' && in[1] == '\n') ? 2 : 0;
+    if (line_end != 0) {
+      pos_ += length + line_end;
+      return {ReadStatus::kLine, std::string_view(start, length), true};
+    }
+  }
+  return continuePiece(max_bytes);
+}
 
 }  // namespace kavro

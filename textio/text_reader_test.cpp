@@ -78,6 +78,17 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
       Lines got = readAllLines(reader, 500);
       EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << chunk;
       EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
+
+      MemorySource again(c.input, chunk);
+      TextReader blocks(again);
+      std::string text;
+      for (TextBlock block; (block = blocks.readBlock()).status == ReadStatus::kLine;) {
+        EXPECT_FALSE(block.text.empty()) << c.name;
+        text += block.text;
+      }
+      std::string joined;
+      for (const std::string& line : c.lines) joined += line;
+      EXPECT_EQ(text, joined) << c.name << ", blocks from reads of " << chunk;
     }
   }
   for (std::size_t chunk : kChunkSizes) {

@@ -9,9 +9,10 @@
 
 namespace kavro {
 
-TextWriter::TextWriter() : buffer_(new char[kBufferSize]) { failed_ = true; }
+TextWriter::TextWriter() : buffer_(new char[kBufferSize + kScanSlack]) { failed_ = true; }
 
-TextWriter::TextWriter(ByteSink& sink) : sink_(&sink), buffer_(new char[kBufferSize]) {}
+TextWriter::TextWriter(ByteSink& sink)
+    : sink_(&sink), buffer_(new char[kBufferSize + kScanSlack]) {}
 
 TextWriter::~TextWriter() { (void)flush(); }
 
@@ -36,29 +37,45 @@ void TextWriter::write(std::string_view text) {
   while (at < end) {
     const char* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
     if (lf == nullptr) {
-      append(at, end - at);
+      writeUnbroken(std::string_view(at, end - at));
       return;
     }
-    append(at, lf - at);
-    append("\r\n", 2);
+    writeUnbroken(std::string_view(at, lf - at));
+    endLine();
     at = lf + 1;
   }
 }
 
 void TextWriter::writeLine(std::string_view text) {
   write(text);
-  append("\r\n", 2);
+  endLine();
 }
 
 void TextWriter::append(const char* bytes, std::size_t count) {
   while (count > 0) {
-    if (used_ == kBufferSize) drain();
-    std::size_t take = std::min(count, kBufferSize - used_);
+    if (used_ == capacity_) drain();
+    std::size_t take = std::min(count, capacity_ - used_);
     std::memcpy(buffer_.get() + used_, bytes, take);
     used_ += take;
     bytes += take;
     count -= take;
   }
+}
+
+char* TextWriter::reserve(std::size_t kept, std::size_t more) {
+  if (capacity_ - used_ >= kept + more) return buffer_.get() + used_;
+  // Write out what is committed and move the kept bytes to the front.
+  const std::size_t kept_at = used_;
+  drain();
+  std::memmove(buffer_.get(), buffer_.get() + kept_at, kept);
+  if (capacity_ < kept + more) {  // an entry longer than the buffer
+    std::size_t grown = std::max(kept + more, 2 * capacity_);
+    std::unique_ptr<char[]> bigger(new char[grown + kScanSlack]);
+    std::memcpy(bigger.get(), buffer_.get(), kept);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  return buffer_.get();
 }
 
 void TextWriter::drain() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,9 @@ enum class CreateResult {
 class TextWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::string_view kLineEnd = "\r\n";
+  // Bytes past a reserved area that a 16-byte store may scribble on.
+  static constexpr std::size_t kScanSlack = 16;
 
   // A writer with no output: every write fails until create() succeeds.
   TextWriter();
@@ -45,6 +49,21 @@ class TextWriter {
   void write(std::string_view text);
   // Writes `text` and then a line end.
   void writeLine(std::string_view text);
+  // Writes `text`, which holds no LF, as it is: for callers that have already
+  // split their output into lines.
+  void writeUnbroken(std::string_view text);
+  // Writes a line end.
+  void endLine();
+
+  // Output built in place, for callers that produce final bytes themselves
+  // (line ends as kLineEnd). reserve() returns where the output goes on:
+  // first the `kept` bytes that the caller put there earlier and has not
+  // committed (moved along if the buffer had to be emptied or grown), then
+  // room for `more` bytes and kScanSlack bytes of slack. commit() makes the
+  // first `count` bytes from there part of the output; uncommitted bytes are
+  // never written, so they can be abandoned.
+  [[nodiscard]] char* reserve(std::size_t kept, std::size_t more);
+  void commit(std::size_t count) { used_ += count; }
 
   // Hands everything buffered to the output; false if any write has failed.
   [[nodiscard]] bool flush();
@@ -60,8 +79,20 @@ class TextWriter {
   HostFile file_;
   ByteSink* sink_ = nullptr;
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = kBufferSize;  // grows only for reserve()
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+inline void TextWriter::writeUnbroken(std::string_view text) {
+  if (text.size() <= capacity_ - used_) {
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  } else {
+    append(text.data(), text.size());
+  }
+}
+
+inline void TextWriter::endLine() { writeUnbroken(kLineEnd); }
 
 }  // namespace kavro

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -74,6 +75,26 @@ TEST(TextWriterTest, AFailedWriteIsReportedAndSticks) {
   EXPECT_TRUE(writer.failed());
   writer.write("x");
   EXPECT_FALSE(writer.close());
+}
+
+TEST(TextWriterTest, ReservedOutputIsWrittenOnlyOnceCommitted) {
+  MemorySink sink;
+  TextWriter writer(sink);
+  writer.write("head\n");
+  char* at = writer.reserve(0, 8);
+  std::memcpy(at, "abcdefgh", 8);
+  writer.commit(3);  // "abc" is output; "defgh" is kept
+  // Asking for more than the buffer holds empties it and grows it, keeping
+  // the uncommitted bytes in front.
+  at = writer.reserve(5, 2 * TextWriter::kBufferSize);
+  EXPECT_EQ(sink.bytes(), "head\r\nabc");
+  EXPECT_EQ(std::string(at, 5), "defgh");
+  std::memset(at + 5, 'x', 2 * TextWriter::kBufferSize);
+  writer.commit(5 + 2 * TextWriter::kBufferSize);
+  at = writer.reserve(0, 4);
+  std::memcpy(at, "lost", 4);  // never committed
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(sink.bytes(), "head\r\nabcdefgh" + std::string(2 * TextWriter::kBufferSize, 'x'));
 }
 
 std::string tempPath(const std::string& leaf) { return ::testing::TempDir() + leaf; }
