@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "textio/byte_scan.h"
+
 namespace kavro {
 namespace {
 
@@ -78,7 +80,7 @@ bool TextReader::refill() {
   return true;
 }
 
-LinePiece TextReader::continuePiece(std::size_t max_bytes) {
+LinePiece TextReader::readPiece(std::size_t max_bytes) {
   for (;;) {
     if (pos_ == end_ && !refill()) {
       return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}, false};

@@ -5,18 +5,17 @@
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
 // Raw input is read in blocks of kBlockSize bytes and scanned 16 bytes at a
-// time; readPiece hands out translated text without copying it. A read error
-// ends the input and is reported by every later read.
+// time. readBlock() translates a whole block at once, for bulk work; readPiece()
+// hands out the text of one line without copying it. A read error ends the
+// input and is reported by every later read.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
 
 #include "textio/byte_stream.h"
-#include "textio/byte_scan.h"
 #include "textio/host_file.h"
 
 namespace kavro {
@@ -99,9 +98,6 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
-  // readPiece for everything but plain text ending in LF or CR LF within the
-  // block: block ends, lone CRs, Ctrl-Z, other control bytes, `max_bytes`.
-  [[nodiscard]] LinePiece continuePiece(std::size_t max_bytes);
   // Reads the next raw block; false when the input has ended.
   bool refill();
   // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.
@@ -116,27 +112,5 @@ class TextReader {
   bool ended_ = false;
   bool failed_ = false;
 };
-
-// The common case inline: plain text up to an LF or CR LF within the block.
-// The sentinel at the block's end stops the scan, and the slack behind it
-// keeps the 16-byte loads inside the allocation.
-inline LinePiece TextReader::readPiece(std::size_t max_bytes) {
-  const char* start = block_.get() + pos_;
-  const char* in = start;
-  unsigned plain;
-  do {
-    plain = scan::firstControlByte(in);
-    in += plain;
-  } while (plain == 16 && static_cast<std::size_t>(in - start) < max_bytes);
-  std::size_t length = static_cast<std::size_t>(in - start);
-  if (length < max_bytes) {
-    std::size_t line_end = in[0] == '\n' ? 1 : (in[0] == '\r' && in[1] == '\n') ? 2 : 0;
-    if (line_end != 0) {
-      pos_ += length + line_end;
-      return {ReadStatus::kLine, std::string_view(start, length), true};
-    }
-  }
-  return continuePiece(max_bytes);
-}
 
 }  // namespace kavro
