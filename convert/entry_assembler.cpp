@@ -1,6 +1,6 @@
 #include "convert/entry_assembler.h"
 
-#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/byte_scan.h"
@@ -15,42 +15,50 @@ struct EntryState {
   std::size_t column = 0;   // where the current line's column starts in them
 };
 
-// Turns one block of text into output at `out`, where the entry so far
-// (state.kept bytes) already stands, and commits every whole entry.
+// The line end that one LF of the book becomes at `out`, which it moves on.
+// Chunks of the text are taken at a fixed stride, so that the next load never
+// waits for this one; the bytes between line ends are copied a chunk at a
+// time, the surplus being overwritten by what follows.
 void convertBlock(std::string_view text, char* const start, EntryState& state,
                   TextWriter& csv) {
   char* entry = start;                      // the unfinished entry begins here
   char* column = start + state.column;
   char* out = start + state.kept;
+  int line = state.line;
   const char* in = text.data();
   const char* const end = in + text.size();
-  int line = state.line;
-  while (in < end) {
-    scan::Lanes lanes = scan::load(in);
-    scan::store(out, lanes);
-    unsigned hits = scan::hits(scan::matchByte(lanes, '\n'));
-    if (hits == 0) {
-      in += 16;
-      out += 16;
+  for (; in < end; in += scan::kChunkSize) {
+    scan::Chunk chunk = scan::load(in);
+    std::uint32_t line_ends = scan::matchByte(chunk, '\n');
+    if (end - in < scan::kChunkSize) line_ends &= (1u << (end - in)) - 1;  // past the text
+    if (line_ends == 0) {
+      scan::store(out, chunk);
+      out += scan::kChunkSize;
       continue;
     }
-    unsigned plain = static_cast<unsigned>(std::countr_zero(hits));
-    if (in + plain >= end) break;  // an LF past the text means nothing
-    in += plain + 1;
-    out += plain;
-    if (line < 2) {
-      if (out == column) *out++ = ' ';  // an empty line is one space
-      *out++ = ',';
-      ++line;
-    } else {
-      std::memcpy(out, TextWriter::kLineEnd.data(), TextWriter::kLineEnd.size());
-      out += TextWriter::kLineEnd.size();
-      entry = out;
-      line = 0;
-    }
-    column = out;
+    const char* from = in;  // the first byte not yet copied
+    do {
+      const char* at = in + scan::firstHit(line_ends);
+      scan::store(out, scan::load(from));
+      out += at - from;
+      from = at + 1;
+      if (line < 2) {
+        if (out == column) *out++ = ' ';  // an empty line is one space
+        *out++ = ',';
+        ++line;
+      } else {
+        std::memcpy(out, TextWriter::kLineEnd.data(), TextWriter::kLineEnd.size());
+        out += TextWriter::kLineEnd.size();
+        entry = out;
+        line = 0;
+      }
+      column = out;
+      line_ends &= line_ends - 1;
+    } while (line_ends != 0);
+    scan::store(out, scan::load(from));
+    out += in + scan::kChunkSize - from;
   }
-  out += end - in;  // the last bytes, or back from past the end
+  out -= in - end;  // the last chunk reached past the text
   // Once the third line has begun the entry is whole; its line streams on.
   if (line == 2 && out > column) entry = column = out;
   csv.commit(static_cast<std::size_t>(entry - start));

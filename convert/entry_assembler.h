@@ -8,7 +8,7 @@
 // byte other than the two dropped line ends is copied unchanged.
 //
 // Speed: the book is taken a translated block at a time and each record is
-// built where the writer will write it, 16 bytes at a time, so each byte is
+// built where the writer will write it, a chunk of bytes at a time, so each byte is
 // scanned and copied once. Memory: an unfinished entry waits in the writer's
 // buffer, which grows only for an entry longer than itself; so memory is
 // bounded by the longest entry, never by the book.

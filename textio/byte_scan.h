@@ -1,55 +1,64 @@
-// Scanning bytes 16 at a time with SSE2, which every x86-64 processor has:
-// load() takes 16 bytes, the match functions mark the lanes that hold the
-// bytes sought, hits() turns the marks into a 16-bit mask (bit i for lane i),
-// and firstHit() gives the index of the first marked lane, or 16 when there
-// is none. Callers make sure that 16 bytes can be read and written where they
-// load and store.
+// Scanning bytes with SSE2, which every x86-64 processor has. A Chunk is 32
+// bytes: most lines fit in one, so the branch that asks "is there a line end
+// in this chunk?" is mostly answered the same way and costs little. The match
+// functions return a mask with bit i set when byte i matches. Callers make
+// sure that a whole chunk can be read and written where they load and store.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <bit>
+#include <cstdint>
 
 namespace kavro::scan {
 
-using Lanes = __m128i;
+inline constexpr unsigned kChunkSize = 32;
 
-inline Lanes load(const char* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+struct Chunk {
+  __m128i low;
+  __m128i high;
+};
+
+inline Chunk load(const char* bytes) {
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16))};
 }
 
-inline void store(char* bytes, Lanes lanes) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lanes);
+inline void store(char* bytes, const Chunk& chunk) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), chunk.low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), chunk.high);
 }
 
-inline unsigned hits(Lanes marks) { return static_cast<unsigned>(_mm_movemask_epi8(marks)); }
-
-inline unsigned firstHit(Lanes marks) {
-  return static_cast<unsigned>(std::countr_zero(hits(marks) | 0x10000u));
+inline std::uint32_t maskOf(__m128i low_marks, __m128i high_marks) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(low_marks)) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(high_marks)) << 16;
 }
 
-inline Lanes matchByte(Lanes lanes, char byte) {
-  return _mm_cmpeq_epi8(lanes, _mm_set1_epi8(byte));
+inline std::uint32_t matchByte(const Chunk& chunk, char byte) {
+  __m128i wanted = _mm_set1_epi8(byte);
+  return maskOf(_mm_cmpeq_epi8(chunk.low, wanted), _mm_cmpeq_epi8(chunk.high, wanted));
 }
 
-inline Lanes matchEither(Lanes lanes, char one, char other) {
-  return _mm_or_si128(matchByte(lanes, one), matchByte(lanes, other));
+inline std::uint32_t matchEither(const Chunk& chunk, char one, char other) {
+  __m128i first = _mm_set1_epi8(one);
+  __m128i second = _mm_set1_epi8(other);
+  return maskOf(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk.low, first), _mm_cmpeq_epi8(chunk.low, second)),
+      _mm_or_si128(_mm_cmpeq_epi8(chunk.high, first), _mm_cmpeq_epi8(chunk.high, second)));
 }
 
 // Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.
 inline constexpr unsigned char kLastControlByte = 0x1a;
 
-inline bool isControlByte(char byte) {
-  return static_cast<unsigned char>(byte) <= kLastControlByte;
+inline std::uint32_t matchControlBytes(const Chunk& chunk) {
+  __m128i limit = _mm_set1_epi8(static_cast<char>(kLastControlByte));
+  return maskOf(_mm_cmpeq_epi8(_mm_min_epu8(chunk.low, limit), chunk.low),
+                _mm_cmpeq_epi8(_mm_min_epu8(chunk.high, limit), chunk.high));
 }
 
-inline Lanes matchControlBytes(Lanes lanes) {
-  Lanes limit = _mm_set1_epi8(static_cast<char>(kLastControlByte));
-  return _mm_cmpeq_epi8(_mm_min_epu8(lanes, limit), lanes);
-}
-
-inline unsigned firstControlByte(const char* bytes) {
-  return firstHit(matchControlBytes(load(bytes)));
+// The index of the lowest set bit of a mask that is not zero.
+inline unsigned firstHit(std::uint32_t mask) {
+  return static_cast<unsigned>(std::countr_zero(mask));
 }
 
 }  // namespace kavro::scan

@@ -92,7 +92,9 @@ bool HostFile::isSameFileAs(const HostFile& other) const {
 bool HostFile::emptyIfRegularFile() {
   struct stat info;
   if (!isOpen() || ::fstat(fdOf(handle_), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return true;
+  // Truncating an already empty file is not free: some file systems then
+  // write the whole new contents out at close.
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
   return ::ftruncate(fdOf(handle_), 0) == 0;
 }
 

@@ -99,6 +99,8 @@ bool HostFile::isSameFileAs(const HostFile& other) const {
 bool HostFile::emptyIfRegularFile() {
   if (!isOpen()) return false;
   if (GetFileType(handleOf(handle_)) != FILE_TYPE_DISK) return true;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(handleOf(handle_), &size) && size.QuadPart == 0) return true;
   LARGE_INTEGER start{};
   return SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN) &&
          SetEndOfFile(handleOf(handle_));

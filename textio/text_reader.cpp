@@ -1,7 +1,7 @@
 #include "textio/text_reader.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -23,8 +23,10 @@ const char* findTextEnd(const char* in, std::size_t max_bytes) {
                                 ? in + max_bytes
                                 : nullptr;
   for (;;) {
-    in += scan::firstControlByte(in);
+    std::uint32_t controls = scan::matchControlBytes(scan::load(in));
+    in += controls == 0 ? scan::kChunkSize : scan::firstHit(controls);
     if (limit != nullptr && in >= limit) return limit;
+    if (controls == 0) continue;
     if (endsText(*in)) return in;
     ++in;  // another control byte (NUL, TAB...) is text
   }
@@ -108,28 +110,39 @@ LinePiece TextReader::readPiece(std::size_t max_bytes) {
   }
 }
 
+// Copies the text from `in` to `out`, leaving out every CR, until a Ctrl-Z;
+// returns where that Ctrl-Z is and moves `out` past the copy. Chunks are
+// taken at a fixed stride, so that the next load never waits for this one.
+const char* TextReader::translate(const char* in, char*& out) {
+  for (;; in += scan::kChunkSize) {
+    scan::Chunk chunk = scan::load(in);
+    std::uint32_t stops = scan::matchEither(chunk, kCr, kSub);
+    if (stops == 0) {
+      scan::store(out, chunk);
+      out += scan::kChunkSize;
+      continue;
+    }
+    const char* from = in;  // the first byte not yet copied
+    do {
+      const char* at = in + scan::firstHit(stops);
+      scan::store(out, scan::load(from));
+      out += at - from;
+      if (*at == kSub) return at;
+      from = at + 1;
+      stops &= stops - 1;
+    } while (stops != 0);
+    scan::store(out, scan::load(from));
+    out += in + scan::kChunkSize - from;
+  }
+}
+
 TextBlock TextReader::readBlock() {
   for (;;) {
     if (pos_ == end_ && !refill()) return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}};
-    const char* in = block_.get() + pos_;
     char* const text = text_.get();
     char* out = text;
-    for (;;) {  // copies each run of text, leaving out the CRs between runs
-      scan::Lanes lanes = scan::load(in);
-      scan::store(out, lanes);
-      unsigned hits = scan::hits(scan::matchEither(lanes, kCr, kSub));
-      if (hits == 0) {
-        in += 16;
-        out += 16;
-        continue;
-      }
-      unsigned plain = static_cast<unsigned>(std::countr_zero(hits));
-      in += plain;
-      out += plain;
-      if (*in == kSub) break;
-      ++in;  // past the CR
-    }
-    std::size_t raw_at = static_cast<std::size_t>(in - block_.get());
+    const char* sub = translate(block_.get() + pos_, out);
+    std::size_t raw_at = static_cast<std::size_t>(sub - block_.get());
     if (raw_at == end_) {
       pos_ = end_;  // the sentinel: the whole block is translated
     } else {

@@ -4,8 +4,8 @@
 // its first Ctrl-Z (0x1A) byte, every CR before it is dropped, and every other
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
-// Raw input is read in blocks of kBlockSize bytes and scanned 16 bytes at a
-// time. readBlock() translates a whole block at once, for bulk work; readPiece()
+// Raw input is read in blocks of kBlockSize bytes and scanned many bytes at a
+// time (see byte_scan.h). readBlock() translates a whole block at once, for bulk work; readPiece()
 // hands out the text of one line without copying it. A read error ends the
 // input and is reported by every later read.
 #pragma once
@@ -59,7 +59,7 @@ class TextReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
-  static constexpr std::size_t kScanSlack = 16;
+  static constexpr std::size_t kScanSlack = 32;
 
   // A reader with no input: it reports the end until open() succeeds.
   TextReader();
@@ -98,6 +98,7 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
+  static const char* translate(const char* in, char*& out);
   // Reads the next raw block; false when the input has ended.
   bool refill();
   // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.

@@ -30,8 +30,8 @@ class TextWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
-  // Bytes past a reserved area that a 16-byte store may scribble on.
-  static constexpr std::size_t kScanSlack = 16;
+  // Bytes past a reserved area that a caller's wide store may scribble on.
+  static constexpr std::size_t kScanSlack = 32;
 
   // A writer with no output: every write fails until create() succeeds.
   TextWriter();
