@@ -34,17 +34,15 @@ inline std::uint32_t maskOf(__m128i low_marks, __m128i high_marks) {
          static_cast<std::uint32_t>(_mm_movemask_epi8(high_marks)) << 16;
 }
 
-inline std::uint32_t matchByte(const Chunk& chunk, char byte) {
-  __m128i wanted = _mm_set1_epi8(byte);
-  return maskOf(_mm_cmpeq_epi8(chunk.low, wanted), _mm_cmpeq_epi8(chunk.high, wanted));
-}
-
-inline std::uint32_t matchEither(const Chunk& chunk, char one, char other) {
-  __m128i first = _mm_set1_epi8(one);
-  __m128i second = _mm_set1_epi8(other);
-  return maskOf(
-      _mm_or_si128(_mm_cmpeq_epi8(chunk.low, first), _mm_cmpeq_epi8(chunk.low, second)),
-      _mm_or_si128(_mm_cmpeq_epi8(chunk.high, first), _mm_cmpeq_epi8(chunk.high, second)));
+inline std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
+  __m128i first = _mm_set1_epi8(a);
+  __m128i second = _mm_set1_epi8(b);
+  __m128i third = _mm_set1_epi8(c);
+  auto marks = [&](__m128i lanes) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lanes, first), _mm_cmpeq_epi8(lanes, second)),
+                        _mm_cmpeq_epi8(lanes, third));
+  };
+  return maskOf(marks(chunk.low), marks(chunk.high));
 }
 
 // Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.

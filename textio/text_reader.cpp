@@ -34,15 +34,10 @@ const char* findTextEnd(const char* in, std::size_t max_bytes) {
 
 }  // namespace
 
-TextReader::TextReader()
-    : block_(new char[kBlockSize + 1 + kScanSlack]), text_(new char[kBlockSize + kScanSlack]) {
-  endInputAt(0);
-}
+TextReader::TextReader() : block_(new char[kBlockSize + 1 + kScanSlack]) { endInputAt(0); }
 
 TextReader::TextReader(ByteSource& source)
-    : source_(&source),
-      block_(new char[kBlockSize + 1 + kScanSlack]),
-      text_(new char[kBlockSize + kScanSlack]) {
+    : source_(&source), block_(new char[kBlockSize + 1 + kScanSlack]) {
   block_[0] = kSub;
 }
 
@@ -110,45 +105,17 @@ LinePiece TextReader::readPiece(std::size_t max_bytes) {
   }
 }
 
-// Copies the text from `in` to `out`, leaving out every CR, until a Ctrl-Z;
-// returns where that Ctrl-Z is and moves `out` past the copy. Chunks are
-// taken at a fixed stride, so that the next load never waits for this one.
-const char* TextReader::translate(const char* in, char*& out) {
-  for (;; in += scan::kChunkSize) {
-    scan::Chunk chunk = scan::load(in);
-    std::uint32_t stops = scan::matchEither(chunk, kCr, kSub);
-    if (stops == 0) {
-      scan::store(out, chunk);
-      out += scan::kChunkSize;
-      continue;
-    }
-    const char* from = in;  // the first byte not yet copied
-    do {
-      const char* at = in + scan::firstHit(stops);
-      scan::store(out, scan::load(from));
-      out += at - from;
-      if (*at == kSub) return at;
-      from = at + 1;
-      stops &= stops - 1;
-    } while (stops != 0);
-    scan::store(out, scan::load(from));
-    out += in + scan::kChunkSize - from;
-  }
+ReadStatus TextReader::fill() {
+  if (pos_ < end_ || refill()) return ReadStatus::kLine;
+  return failed_ ? ReadStatus::kError : ReadStatus::kEnd;
 }
 
-TextBlock TextReader::readBlock() {
-  for (;;) {
-    if (pos_ == end_ && !refill()) return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}};
-    char* const text = text_.get();
-    char* out = text;
-    const char* sub = translate(block_.get() + pos_, out);
-    std::size_t raw_at = static_cast<std::size_t>(sub - block_.get());
-    if (raw_at == end_) {
-      pos_ = end_;  // the sentinel: the whole block is translated
-    } else {
-      endInputAt(raw_at);  // a real Ctrl-Z
-    }
-    if (out != text) return {ReadStatus::kLine, std::string_view(text, out - text)};
+void TextReader::stopCopyAt(const char* sub) {
+  std::size_t at = static_cast<std::size_t>(sub - block_.get());
+  if (at == end_) {
+    pos_ = end_;  // the sentinel: the whole block is used
+  } else {
+    endInputAt(at);  // a real Ctrl-Z
   }
 }
 

@@ -5,16 +5,18 @@
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
 // Raw input is read in blocks of kBlockSize bytes and scanned many bytes at a
-// time (see byte_scan.h). readBlock() translates a whole block at once, for bulk work; readPiece()
-// hands out the text of one line without copying it. A read error ends the
+// time (see byte_scan.h). copyBlock() translates a whole block at once, for
+// bulk work; readPiece() hands out the text of one line without copying it. A read error ends the
 // input and is reported by every later read.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string_view>
 
+#include "textio/byte_scan.h"
 #include "textio/byte_stream.h"
 #include "textio/host_file.h"
 
@@ -38,14 +40,6 @@ struct LinePiece {
   ReadStatus status = ReadStatus::kEnd;
   std::string_view text;
   bool ends_line = false;
-};
-
-// Translated text of a whole block: no CR, nothing from a Ctrl-Z on. With
-// kLine the text is not empty; it stays valid until the next read, and
-// kScanSlack bytes past its end may be read (their values mean nothing).
-struct TextBlock {
-  ReadStatus status = ReadStatus::kEnd;
-  std::string_view text;
 };
 
 enum class NameStatus { kName, kEnd, kTooLong, kError };
@@ -76,9 +70,18 @@ class TextReader {
   // and its line end only if the text is shorter than that.
   [[nodiscard]] LinePiece readPiece(std::size_t max_bytes = kNoLimit);
 
-  // Translates the rest of the current block of input (reading the next one
-  // when none is left) and hands it out whole.
-  [[nodiscard]] TextBlock readBlock();
+  // Bulk reading, for callers that build their output in place. fill()
+  // makes sure that raw input is waiting, reading a block if none is; kEnd
+  // and kError say that none will come. copyBlock() then translates all that
+  // is waiting, up to waitingBytes() bytes of text, into `sink.out`, moving
+  // it on, and calls sink.endLine() for each line end instead of copying it.
+  // Text is copied a chunk at a time: `sink.out` needs room for
+  // waitingBytes() + kScanSlack bytes, and whatever lies past the text that
+  // it holds is scratch.
+  [[nodiscard]] ReadStatus fill();
+  std::size_t waitingBytes() const { return end_ - pos_; }
+  template <typename LineSink>
+  void copyBlock(LineSink& sink);
 
   // Copies translated bytes into `buffer` until it has copied an LF (kept),
   // or capacity - 1 bytes, or the input ended; then stores a NUL after them.
@@ -98,7 +101,8 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
-  static const char* translate(const char* in, char*& out);
+  // Where copyBlock() stopped: at the block's sentinel or at a Ctrl-Z.
+  void stopCopyAt(const char* sub);
   // Reads the next raw block; false when the input has ended.
   bool refill();
   // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.
@@ -107,11 +111,48 @@ class TextReader {
   HostFile file_;
   ByteSource* source_ = nullptr;
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
-  std::unique_ptr<char[]> text_;   // what readBlock() hands out
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
   bool ended_ = false;
   bool failed_ = false;
 };
+
+// Chunks are taken at a fixed stride, so that the next load never waits for
+// the outcome of this one; each run of text between stops is copied with one
+// chunk store, its surplus overwritten by what follows.
+template <typename LineSink>
+void TextReader::copyBlock(LineSink& sink) {
+  const char* in = block_.get() + pos_;
+  for (;; in += scan::kChunkSize) {
+    scan::Chunk chunk = scan::load(in);
+    std::uint32_t stops = scan::matchAny(chunk, '\n', '\r', '\x1a');
+    if (stops == 0) {
+      scan::store(sink.out, chunk);
+      sink.out += scan::kChunkSize;
+      continue;
+    }
+    const char* from = in;  // the first byte not yet copied
+    do {
+      unsigned at_index = scan::firstHit(stops);
+      const char* at = in + at_index;
+      scan::store(sink.out, scan::load(from));
+      sink.out += at - from;
+      from = at + 1;
+      stops &= stops - 1;
+      if (*at == '\r') {
+        // Dropped; a CR LF inside the chunk is taken as one line end.
+        if (*from != '\n' || at_index == scan::kChunkSize - 1) continue;
+        ++from;
+        stops &= stops - 1;
+      } else if (*at != '\n') {
+        stopCopyAt(at);
+        return;
+      }
+      sink.endLine();
+    } while (stops != 0);
+    scan::store(sink.out, scan::load(from));
+    sink.out += in + scan::kChunkSize - from;
+  }
+}
 
 }  // namespace kavro

@@ -38,6 +38,22 @@ Lines readAllLines(TextReader& reader, std::size_t capacity) {
   }
 }
 
+// Bulk reading: every block copied, each line end written as LF.
+std::string copyAllBlocks(TextReader& reader) {
+  struct Sink {
+    char* out;
+    void endLine() { *out++ = '\n'; }
+  };
+  std::string text;
+  while (reader.fill() == ReadStatus::kLine) {
+    std::vector<char> room(reader.waitingBytes() + TextReader::kScanSlack);
+    Sink sink{room.data()};
+    reader.copyBlock(sink);
+    text.append(room.data(), sink.out);
+  }
+  return text;
+}
+
 // A book of many CR LF lines that straddle block boundaries, with a CR as the
 // last byte of the first block.
 std::string manyLines(std::string* expected) {
@@ -81,11 +97,7 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
 
       MemorySource again(c.input, chunk);
       TextReader blocks(again);
-      std::string text;
-      for (TextBlock block; (block = blocks.readBlock()).status == ReadStatus::kLine;) {
-        EXPECT_FALSE(block.text.empty()) << c.name;
-        text += block.text;
-      }
+      std::string text = copyAllBlocks(blocks);
       std::string joined;
       for (const std::string& line : c.lines) joined += line;
       EXPECT_EQ(text, joined) << c.name << ", blocks from reads of " << chunk;
@@ -97,6 +109,9 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
     std::string joined;
     for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
     EXPECT_EQ(joined, big_expected) << "reads of " << chunk;
+    MemorySource again(big, chunk);
+    TextReader blocks(again);
+    EXPECT_EQ(copyAllBlocks(blocks), big_expected) << "blocks from reads of " << chunk;
   }
 }
 
