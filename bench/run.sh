@@ -6,6 +6,11 @@
 # (default 5). Builds the release binary, writes the books under build/bench,
 # times the commands in alternation, and prints medians, ratios, peak memory
 # and callgrind's instructions per input byte.
+#
+# Each timed command writes a new file: its output from the run before is
+# removed and the disk synced first, outside the timing, so that no command
+# pays for another's writeback or for the file system's work of replacing a
+# large file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size="${1:-1G}"
@@ -29,6 +34,7 @@ pipeline() {  # pipeline BOOK OUT
   LC_ALL=C tr -d '\r' <"$1" | paste -d, - - - | sed 's/$/\r/' >"$2"
 }
 now() { date +%s.%N; }
+fresh() { rm -f "$@"; sync; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -45,12 +51,15 @@ echo "book: $bytes bytes; the tool's CSV equals the pipeline's"
 
 : >"$work/times"
 for ((i = 1; i <= runs; i++)); do
+  fresh "$work/tool.csv"
   t0=$(now); convert "$big" "$work/tool.csv"; t1=$(now)
-  dd if="$big" of="$work/dd.out" bs=128K status=none; t2=$(now)
-  pipeline "$big" "$work/pipeline.csv"; t3=$(now)
+  fresh "$work/dd.out"
+  t2=$(now); dd if="$big" of="$work/dd.out" bs=128K status=none; t3=$(now)
+  fresh "$work/pipeline.csv"
+  t4=$(now); pipeline "$big" "$work/pipeline.csv"; t5=$(now)
   echo "tool $(elapsed "$t0" "$t1")" >>"$work/times"
-  echo "dd $(elapsed "$t1" "$t2")" >>"$work/times"
-  echo "pipeline $(elapsed "$t2" "$t3")" >>"$work/times"
+  echo "dd $(elapsed "$t2" "$t3")" >>"$work/times"
+  echo "pipeline $(elapsed "$t4" "$t5")" >>"$work/times"
 done
 rm -f "$work/dd.out" "$work/pipeline.csv"
 

@@ -51,7 +51,7 @@ struct NameRead {
 
 class TextReader {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kScanSlack = 32;
 

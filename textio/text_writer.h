@@ -28,7 +28,7 @@ enum class CreateResult {
 
 class TextWriter {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = 32;
