@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes through TextReader and EntryAssembler into an
 // in-memory TextWriter, in reads of arbitrary sizes, and compares the CSV
-// with a deliberately plain model of the rules. Any difference aborts.
+// with a deliberately plain model of the rules; it also reads the same bytes
+// line by line with readLine and compares those lines with the model's. Any
+// difference aborts.
 //
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
-// underlying reads (taken in turn); the rest is the address book.
+// underlying reads (taken in turn); the rest is the address book. The first
+// size also sets the capacity given to readLine.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +46,7 @@ class PatternSource final : public kavro::ByteSource {
 };
 
 // The rules, written as plainly as possible.
-std::string modelCsv(std::string_view book) {
+std::vector<std::string> modelLines(std::string_view book) {
   std::string text;
   for (char c : book) {
     if (c == '\x1a') break;
@@ -59,7 +62,11 @@ std::string modelCsv(std::string_view book) {
     }
   }
   if (!current.empty()) lines.push_back(current);
+  return lines;
+}
 
+std::string modelCsv(std::string_view book) {
+  std::vector<std::string> lines = modelLines(book);
   auto column = [](const std::string& line) {
     std::string cut = line.substr(0, line.size() - 1);
     return cut.empty() ? std::string(" ") : cut;
@@ -82,6 +89,34 @@ std::size_t readSizeOf(std::uint8_t code) {
   return std::size_t{code} + 1;
 }
 
+// readLine with `capacity` delivers each line in pieces of at most
+// capacity - 1 bytes, its LF in the last piece that has room for it.
+void checkLines(std::string_view book, const std::vector<std::size_t>& sizes,
+                std::size_t capacity) {
+  std::vector<std::string> expected;
+  for (const std::string& line : modelLines(book)) {
+    for (std::size_t at = 0; at < line.size(); at += capacity - 1) {
+      expected.push_back(line.substr(at, capacity - 1));
+    }
+  }
+  PatternSource source(book, sizes);
+  static kavro::TextReader reader;
+  reader.readFrom(source);
+  std::vector<char> buffer(capacity);
+  for (const std::string& want : expected) {
+    kavro::LineRead got = reader.readLine(buffer.data(), capacity);
+    if (got.status != kavro::ReadStatus::kLine ||
+        std::string_view(buffer.data(), got.length) != want || buffer[got.length] != '\0') {
+      std::fprintf(stderr, "readLine differs from the model\n");
+      std::abort();
+    }
+  }
+  if (reader.readLine(buffer.data(), capacity).status != kavro::ReadStatus::kEnd) {
+    std::fprintf(stderr, "readLine goes on past the model's end\n");
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,10 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
                         size - 1 - pattern_length);
 
+  // The streams live across runs: their large buffers would otherwise cost
+  // most of each run.
+  static kavro::MemorySink sink;
+  static kavro::TextReader reader;
+  static kavro::TextWriter writer(sink);
+  sink.clear();
   PatternSource source(book, sizes);
-  kavro::MemorySink sink;
-  kavro::TextReader reader(source);
-  kavro::TextWriter writer(sink);
+  reader.readFrom(source);
   kavro::EntryAssembler assembler;
   kavro::ConvertResult result = assembler.convertEntries(reader, writer);
   if (result != kavro::ConvertResult::kDone || !writer.flush()) {
@@ -107,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  sink.bytes().size(), modelCsv(book).size());
     std::abort();
   }
+  checkLines(book, sizes, sizes.empty() ? 500 : 2 + sizes[0] % 700);
   return 0;
 }

@@ -54,6 +54,7 @@ class MemorySink final : public ByteSink {
   }
 
   const std::string& bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
 
  private:
   std::size_t capacity_;

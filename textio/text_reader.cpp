@@ -36,18 +36,28 @@ const char* findTextEnd(const char* in, std::size_t max_bytes) {
 
 TextReader::TextReader() : block_(new char[kBlockSize + 1 + kScanSlack]) { endInputAt(0); }
 
-TextReader::TextReader(ByteSource& source)
-    : source_(&source), block_(new char[kBlockSize + 1 + kScanSlack]) {
+TextReader::TextReader(ByteSource& source) : block_(new char[kBlockSize + 1 + kScanSlack]) {
+  readFrom(source);
+}
+
+void TextReader::readFrom(ByteSource& source) {
+  close();
+  start(source);
+}
+
+void TextReader::start(ByteSource& source) {
+  source_ = &source;
+  pos_ = end_ = 0;
   block_[0] = kSub;
+  ended_ = false;
+  failed_ = false;
 }
 
 bool TextReader::open(std::string_view name) {
   close();
   if (name.find('\0') != std::string_view::npos) return false;
   if (!file_.openForReading(std::string(name).c_str())) return false;
-  source_ = &file_;
-  ended_ = false;
-  failed_ = false;
+  start(file_);
   return true;
 }
 

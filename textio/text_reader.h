@@ -62,6 +62,9 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
+  // Starts reading `source`, which must outlive the reading, afresh.
+  void readFrom(ByteSource& source);
+
   // Opens the existing file `name` for reading. False for every kind of
   // failure, including a name that holds a NUL byte; nothing is created.
   [[nodiscard]] bool open(std::string_view name);
@@ -101,6 +104,7 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
+  void start(ByteSource& source);
   // Where copyBlock() stopped: at the block's sentinel or at a Ctrl-Z.
   void stopCopyAt(const char* sub);
   // Reads the next raw block; false when the input has ended.
