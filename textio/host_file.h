@@ -59,9 +59,16 @@ class HostFile final : public ByteSource, public ByteSink {
   bool isOpen() const { return handle_ != kNoHandle; }
 
  private:
+  // -1 is no file descriptor, and INVALID_HANDLE_VALUE.
   static constexpr std::intptr_t kNoHandle = -1;
 
   void release();
+  // Takes `handle` (kNoHandle for none) as an owned file; false for none.
+  bool own(std::intptr_t handle) {
+    handle_ = handle;
+    owned_ = isOpen();
+    return owned_;
+  }
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;

@@ -11,6 +11,14 @@ namespace {
 
 int fdOf(std::intptr_t handle) { return static_cast<int>(handle); }
 
+int openRetrying(const char* name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 HostFile::~HostFile() { release(); }
@@ -23,31 +31,19 @@ void HostFile::release() {
 
 bool HostFile::openForReading(const char* name) {
   release();
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  int fd = openRetrying(name, O_RDONLY);
   if (fd < 0) return false;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
     return false;
   }
-  handle_ = fd;
-  owned_ = true;
-  return true;
+  return own(fd);
 }
 
 bool HostFile::openForWriting(const char* name) {
   release();
-  int fd;
-  do {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  handle_ = fd;
-  owned_ = true;
-  return true;
+  return own(openRetrying(name, O_WRONLY | O_CREAT));
 }
 
 void HostFile::useStandardInput() {

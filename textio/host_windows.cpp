@@ -20,6 +20,13 @@ std::intptr_t handleValue(HANDLE handle) {
 // Win32 transfers count in DWORDs; stay well inside them.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
+// Opens `name` shared with other readers and writers. Without
+// FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+HANDLE openShared(const char* name, DWORD access, DWORD disposition) {
+  return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 HostFile::~HostFile() { release(); }
@@ -32,23 +39,12 @@ void HostFile::release() {
 
 bool HostFile::openForReading(const char* name) {
   release();
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = handleValue(file);
-  owned_ = true;
-  return true;
+  return own(handleValue(openShared(name, GENERIC_READ, OPEN_EXISTING)));
 }
 
 bool HostFile::openForWriting(const char* name) {
   release();
-  HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = handleValue(file);
-  owned_ = true;
-  return true;
+  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)));
 }
 
 void HostFile::useStandardInput() {
