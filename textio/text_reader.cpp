@@ -1,6 +1,5 @@
 #include "textio/text_reader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>

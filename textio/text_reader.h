@@ -79,8 +79,8 @@ class TextReader {
   // is waiting, up to waitingBytes() bytes of text, into `sink.out`, moving
   // it on, and calls sink.endLine() for each line end instead of copying it.
   // Text is copied a chunk at a time: `sink.out` needs room for
-  // waitingBytes() + kScanSlack bytes, and whatever lies past the text that
-  // it holds is scratch.
+  // waitingBytes() + kScanSlack bytes besides what endLine() adds, and
+  // whatever lies past the bytes it holds is scratch.
   [[nodiscard]] ReadStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>
