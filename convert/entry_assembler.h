@@ -7,11 +7,12 @@
 // a whole entry and is dropped. Lines of any length are kept whole, and every
 // byte other than the two dropped line ends is copied unchanged.
 //
-// Speed: the book is taken a translated block at a time and each record is
-// built where the writer will write it, a chunk of bytes at a time, so each byte is
-// scanned and copied once. Memory: an unfinished entry waits in the writer's
-// buffer, which grows only for an entry longer than itself; so memory is
-// bounded by the longest entry, never by the book.
+// Speed: the reader translates each block of the book straight into the
+// writer's buffer, a chunk of bytes at a time, and the assembler only acts at
+// line ends; so each byte is scanned and copied once. Memory: an unfinished
+// entry waits, uncommitted, in the writer's buffer, which grows only for an
+// entry longer than itself; memory is bounded by the longest entry, never by
+// the book.
 #pragma once
 
 #include "textio/text_reader.h"
