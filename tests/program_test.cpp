@@ -42,6 +42,7 @@ struct ProgramCase {
   const char* not_on_windows = nullptr;  // why the case cannot exist there
   void (*prepare)(const std::string& folder) = nullptr;
   std::vector<std::string> args = {};
+  bool only_on_windows = false;  // a Windows device name, a plain file elsewhere
 };
 
 void linkBookSymbolically(const std::string& folder) {
@@ -119,6 +120,8 @@ const ProgramCase kCases[] = {
     {"CsvToFullDisk", {{"book.txt", kBook}}, "book.txt\n/dev/full\n",
      kAskBook + kAskCsv + message(texts::kCannotWrite), 1, {{"book.txt", kBook}},
      "there is no /dev/full on Windows"},
+    {"CsvToNulDevice", {{"book.txt", kBook}}, "book.txt\nNUL\n", kAskBook + kAskCsv, 0,
+     {{"book.txt", kBook}}, nullptr, nullptr, {}, true},
     {"BookCannotBeRead", {}, "/proc/self/mem\nout.csv\n",
      kAskBook + kAskCsv + message(texts::kCannotRead), 1, {{"out.csv", ""}},
      "there is no /proc on Windows"},
@@ -132,6 +135,7 @@ class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramTest, Run) {
   const ProgramCase& c = GetParam();
   if (c.not_on_windows != nullptr && testingWindowsBuild()) GTEST_SKIP() << c.not_on_windows;
+  if (c.only_on_windows && !testingWindowsBuild()) GTEST_SKIP() << "a device name on Windows only";
   const std::string folder = makeTempFolder();
   for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
   if (c.prepare != nullptr) c.prepare(folder);
