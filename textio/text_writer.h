@@ -28,7 +28,10 @@ enum class CreateResult {
 
 class TextWriter {
  public:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  // Room for the worst case of a 128 KiB block of input built in place (each
+  // byte doubled) behind an unfinished entry, so that only very long entries
+  // make the buffer grow.
+  static constexpr std::size_t kBufferSize = 512 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = 32;
