@@ -33,7 +33,8 @@ Conversion convert(const std::string& book, std::size_t chunk,
 TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
   const std::string a700(700, 'a');
   const std::string b9000(9000, 'b');  // longer than the record buffer starts
-  const std::string c70000(70000, 'c');  // longer than a reader block
+  const std::string c70000(70000, 'c');
+  const std::string wide(TextWriter::kBufferSize + 5, 'w');  // longer than the writer's buffer
   struct Case {
     const char* name;
     std::string book;
@@ -66,8 +67,8 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
       {"long lines in every column", b9000 + "\n" + a700 + "\n" + c70000 + "\n1\n2\n3\n",
        b9000 + "," + a700 + "," + c70000 + "\r\n1,2,3\r\n"},
       {"first two lines longer than the output buffer",
-       c70000 + "\n" + b9000 + c70000 + "\nC\nD\n\nF\n",
-       c70000 + "," + b9000 + c70000 + ",C\r\nD, ,F\r\n"},
+       wide + "\n" + b9000 + wide + "\nC\nD\n\nF\n",
+       wide + "," + b9000 + wide + ",C\r\nD, ,F\r\n"},
       {"long last line without end", "A\nB\n" + c70000, "A,B," + c70000},
       {"long lines of an unfinished entry", "A\nB\nC\n" + b9000 + "\n" + c70000,
        "A,B,C\r\n"},
