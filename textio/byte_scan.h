@@ -1,6 +1,5 @@
 // Scanning bytes with SSE2, which every x86-64 processor has. A Chunk is 32
-// bytes: most lines fit in one, so the branch that asks "is there a line end
-// in this chunk?" is mostly answered the same way and costs little. The match
+// bytes in two registers, about one line of an address book. The match
 // functions return a mask with bit i set when byte i matches. Callers make
 // sure that a whole chunk can be read and written where they load and store.
 #pragma once
