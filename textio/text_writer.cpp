@@ -51,6 +51,15 @@ void TextWriter::writeLine(std::string_view text) {
   endLine();
 }
 
+void TextWriter::writeUnbroken(std::string_view text) {
+  if (text.size() <= capacity_ - used_) {
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  } else {
+    append(text.data(), text.size());
+  }
+}
+
 void TextWriter::append(const char* bytes, std::size_t count) {
   while (count > 0) {
     if (used_ == capacity_) drain();

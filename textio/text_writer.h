@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -52,11 +51,6 @@ class TextWriter {
   void write(std::string_view text);
   // Writes `text` and then a line end.
   void writeLine(std::string_view text);
-  // Writes `text`, which holds no LF, as it is: for callers that have already
-  // split their output into lines.
-  void writeUnbroken(std::string_view text);
-  // Writes a line end.
-  void endLine();
 
   // Output built in place, for callers that produce final bytes themselves
   // (line ends as kLineEnd). reserve() returns where the output goes on:
@@ -76,6 +70,9 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
+  // Writes `text`, which holds no LF, as it is.
+  void writeUnbroken(std::string_view text);
+  void endLine() { writeUnbroken(kLineEnd); }
   void append(const char* bytes, std::size_t count);
   void drain();
 
@@ -86,16 +83,5 @@ class TextWriter {
   std::size_t used_ = 0;
   bool failed_ = false;
 };
-
-inline void TextWriter::writeUnbroken(std::string_view text) {
-  if (text.size() <= capacity_ - used_) {
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-  } else {
-    append(text.data(), text.size());
-  }
-}
-
-inline void TextWriter::endLine() { writeUnbroken(kLineEnd); }
 
 }  // namespace kavro
