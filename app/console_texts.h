@@ -51,4 +51,8 @@ inline constexpr std::string_view kCannotRead =
 inline constexpr std::string_view kNameTooLong =
     "\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
 
+// メモリが足りません。
+inline constexpr std::string_view kOutOfMemory =
+    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
 }  // namespace kavro::texts

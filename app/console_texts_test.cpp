@@ -26,6 +26,7 @@ TEST(ConsoleTextsTest, HaveTheirShiftJisLengths) {
       {"cannot write", texts::kCannotWrite, 34},
       {"cannot read", texts::kCannotRead, 34},
       {"name too long", texts::kNameTooLong, 24},
+      {"out of memory", texts::kOutOfMemory, 20},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text.size(), c.bytes) << c.name;
   EXPECT_EQ(texts::kTitle.substr(20, 2), "\x81\xa8") << "the arrow";

@@ -61,7 +61,7 @@ void ConverterDialogue::tell(std::string_view message) {
 
 int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
   TextWriter csv;
-  switch (csv.create(csv_name, book)) {
+  switch (csv.create(csv_name, book.file().identity())) {
     case CreateResult::kCreated:
       break;
     case CreateResult::kCannotCreate:
@@ -76,6 +76,10 @@ int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
   bool csv_complete = csv.close();
   if (result == ConvertResult::kReadError) {
     tell(texts::kCannotRead);
+    return kFailure;
+  }
+  if (result == ConvertResult::kOutOfMemory) {
+    tell(texts::kOutOfMemory);
     return kFailure;
   }
   if (result == ConvertResult::kWriteError || !csv_complete) {

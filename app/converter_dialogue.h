@@ -4,8 +4,8 @@
 //
 // run() returns the process exit status: 0 after a conversion and after the
 // no-such-file message; 1 when a name is missing or too long, the CSV file
-// cannot be created or would be the address book itself, or reading or
-// writing fails. Every message goes to the console; nothing goes elsewhere.
+// cannot be created or would be the address book itself, reading or writing
+// fails, or memory runs out. Every message goes to the console; nothing goes elsewhere.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,51 @@
 // kavro2csv: converts an address book (three lines an entry) into a CSV file,
 // through a short dialogue on the console. Command-line arguments are ignored.
+#include <new>
+
+#include "app/console_texts.h"
 #include "app/converter_dialogue.h"
 #include "textio/host_file.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
-int main() {
+namespace {
+
+// The console needs little: two names, and a few hundred bytes of prompts.
+constexpr std::size_t kConsoleBlockSize = 256;
+constexpr std::size_t kConsoleBufferSize = 4096;
+
+int run() {
   kavro::HostFile standard_input;
   kavro::HostFile standard_output;
   standard_input.useStandardInput();
   standard_output.useStandardOutput();
-  kavro::TextReader console_in(standard_input);
-  kavro::TextWriter console_out(standard_output);
+  kavro::TextReader console_in(standard_input, kConsoleBlockSize);
+  kavro::TextWriter console_out(standard_output, kConsoleBufferSize);
   int status = kavro::ConverterDialogue(console_in, console_out).run();
   (void)console_out.flush();  // nothing more can be told if the console fails
   return status;
+}
+
+// The last word when even the tool's fixed buffers could not be had: written
+// straight to the console, which needs no memory of its own.
+int tellOutOfMemory() {
+  kavro::HostFile standard_output;
+  standard_output.useStandardOutput();
+  for (std::string_view text : {kavro::texts::kSpacer, kavro::texts::kOutOfMemory}) {
+    (void)standard_output.writeAll(text.data(), text.size());
+    (void)standard_output.writeAll(kavro::TextWriter::kLineEnd.data(),
+                                   kavro::TextWriter::kLineEnd.size());
+  }
+  return kavro::ConverterDialogue::kFailure;
+}
+
+}  // namespace
+
+int main() {
+  kavro::prepareHostProcess();
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return tellOutOfMemory();
+  }
 }

@@ -1,9 +1,12 @@
 #include "convert/entry_assembler.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kavro {
 namespace {
+
+constexpr unsigned kLinesPerEntry = 3;
 
 // Builds records in place as the reader copies text to `out`: at each line
 // end it closes a column (a space if it was empty, then a comma) or, after
@@ -12,10 +15,10 @@ struct RecordBuilder {
   char* out;
   char* column;   // where the current line's column starts
   char* entry;    // where the unfinished entry starts
-  int line;       // the entry's line that the text now copied belongs to
+  unsigned line;  // the entry's line that the text now copied belongs to
 
   void endLine() {
-    if (line < 2) {
+    if (line < kLinesPerEntry - 1) {
       if (out == column) *out++ = ' ';  // an empty line is one space
       *out++ = ',';
       ++line;
@@ -31,10 +34,57 @@ struct RecordBuilder {
 
 // Where an entry stands between two blocks of the book.
 struct EntryState {
-  int line = 0;
+  unsigned line = 0;
   std::size_t kept = 0;     // bytes of the unfinished entry in the writer
   std::size_t column = 0;   // where the current line's column starts in them
+  bool streaming = false;   // the unfinished entry is committed as it comes
+  std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
 };
+
+// Commits the bytes of a streaming entry, `kept` of them from where the
+// writer goes on, except the last byte of a current column that is not empty:
+// it stays behind so that the column is still seen not to be empty.
+void commitStreamed(TextWriter& csv, EntryState& state) {
+  const bool column_started = state.kept > state.column;
+  const std::size_t held = column_started ? 1 : 0;
+  csv.commit(state.kept - held);
+  state.kept = held;
+  state.column = 0;
+}
+
+// The unfinished entry no longer fits the writer's buffer beside the next
+// block. Decides how it goes on from here.
+enum class LongEntry { kGoOn, kNothingMoreToWrite, kReadError };
+
+LongEntry takeLongEntry(TextReader& book, TextWriter& csv, EntryState& state) {
+  // The entry ends well once its remaining line ends and a byte of its third
+  // line have come.
+  switch (book.lookAhead(kLinesPerEntry - 1 - state.line)) {
+    case Ahead::kFound:
+      break;
+    case Ahead::kNotFound:
+      return LongEntry::kNothingMoreToWrite;
+    case Ahead::kError:
+      return LongEntry::kReadError;
+    case Ahead::kCannotLook:
+      if (!csv.canCutBack()) return LongEntry::kGoOn;  // the buffer grows
+      break;
+  }
+  state.streaming = true;
+  state.entry_at = csv.position();
+  commitStreamed(csv, state);
+  return LongEntry::kGoOn;
+}
+
+// At the end of the book: a streamed entry that is still unfinished is taken
+// back out of the CSV where that can be done.
+ConvertResult finish(ConvertResult result, TextWriter& csv, const EntryState& state) {
+  if (state.streaming && csv.canCutBack() && !csv.cutBack(state.entry_at) &&
+      result == ConvertResult::kDone) {
+    return ConvertResult::kWriteError;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -42,23 +92,37 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
   EntryState state;
   for (;;) {
     ReadStatus status = book.fill();
-    if (status == ReadStatus::kError) return ConvertResult::kReadError;
+    if (status == ReadStatus::kError) return finish(ConvertResult::kReadError, csv, state);
     // The end: an entry still short of its third line is never committed.
-    if (status == ReadStatus::kEnd) return ConvertResult::kDone;
-    // A byte of the book gives at most two bytes of output.
-    char* start = csv.reserve(state.kept, 2 * book.waitingBytes());
+    if (status == ReadStatus::kEnd) return finish(ConvertResult::kDone, csv, state);
+
+    const std::size_t more = kMaxOutputPerInputByte * book.waitingBytes();
+    if (!state.streaming && state.kept + more > csv.capacity()) {
+      switch (takeLongEntry(book, csv, state)) {
+        case LongEntry::kGoOn:
+          break;
+        case LongEntry::kNothingMoreToWrite:
+          return ConvertResult::kDone;
+        case LongEntry::kReadError:
+          return ConvertResult::kReadError;
+      }
+    }
+    char* start = csv.reserve(state.kept, more);
+    if (start == nullptr) return ConvertResult::kOutOfMemory;
     if (csv.failed()) return ConvertResult::kWriteError;
 
     RecordBuilder builder{start + state.kept, start + state.column, start, state.line};
     book.copyBlock(builder);
     // Once the third line has begun the entry is whole; its line streams on.
-    if (builder.line == 2 && builder.out > builder.column) {
+    if (builder.line == kLinesPerEntry - 1 && builder.out > builder.column) {
       builder.entry = builder.column = builder.out;
     }
+    if (builder.entry != start) state.streaming = false;  // that entry is whole
     csv.commit(static_cast<std::size_t>(builder.entry - start));
     state.line = builder.line;
     state.kept = static_cast<std::size_t>(builder.out - builder.entry);
     state.column = static_cast<std::size_t>(builder.column - builder.entry);
+    if (state.streaming) commitStreamed(csv, state);
   }
 }
 

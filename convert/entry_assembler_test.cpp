@@ -84,6 +84,100 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
   }
 }
 
+// Where the book comes from and where the CSV goes: a pipe or a regular file
+// each, with buffers of a given size.
+struct Surroundings {
+  bool book_rereadable;
+  bool csv_cut_backable;
+  std::size_t block_size;
+  std::size_t chunk;  // the most each underlying read delivers
+};
+
+struct FlatConversion {
+  Conversion conversion;
+  std::size_t capacity_before;
+  std::size_t capacity_after;
+};
+
+FlatConversion convertIn(const std::string& book, const Surroundings& where) {
+  MemorySource source(book, where.chunk);
+  source.setRereadable(where.book_rereadable);
+  MemorySink sink;
+  sink.setCutBackable(where.csv_cut_backable);
+  TextReader reader(source, where.block_size);
+  TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(where.block_size));
+  const std::size_t capacity_before = writer.capacity();
+  EntryAssembler assembler;
+  ConvertResult result = assembler.convertEntries(reader, writer);
+  (void)writer.flush();
+  return {{result, sink.bytes()}, capacity_before, writer.capacity()};
+}
+
+// Entries and lines far longer than the CSV buffer: the same bytes as ever,
+// and the buffer keeps its size unless the book is a pipe and the CSV too.
+TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
+  struct Size {
+    std::size_t block_size;
+    std::size_t line_length;
+    std::vector<std::size_t> chunks;
+  };
+  const Size sizes[] = {
+      {64, 5000, {1, 7, 64}},
+      {TextReader::kBlockSize, 3 << 20, {TextReader::kBlockSize}},
+  };
+  for (const Size& size : sizes) {
+    // A long line with stray CRs and NUL bytes in it, and what it reads as.
+    std::string raw;
+    std::string text;
+    for (std::size_t i = 0; text.size() < size.line_length; ++i) {
+      raw += i % 5 == 0 ? "ab\rc\0"s : "defgh"s;
+      text += i % 5 == 0 ? "abc\0"s : "defgh"s;
+    }
+    struct Case {
+      const char* name;
+      std::string book;
+      std::string csv;
+    };
+    const std::vector<Case> cases = {
+        {"long first line", raw + "\r\nB\r\nC\r\n", text + ",B,C\r\n"},
+        {"long second line", "A\n" + raw + "\nC\nD\nE\nF\n", "A," + text + ",C\r\nD,E,F\r\n"},
+        {"long third line", "A\nB\n" + raw + "\n", "A,B," + text + "\r\n"},
+        {"long first and second lines, empty third",
+         raw + "\n" + raw + "\n\n", text + "," + text + ",\r\n"},
+        {"long lines in a row", raw + "\n\n" + raw + "\n" + raw + "\nb\nc\n",
+         text + ", ," + text + "\r\n" + text + ",b,c\r\n"},
+        {"long trailing line", "A\nB\nC\n" + raw, "A,B,C\r\n"},
+        {"long trailing group of two lines", "A\nB\nC\n" + raw + "\n" + raw, "A,B,C\r\n"},
+        {"trailing group ended by ctrl-z", "A\nB\nC\n" + raw + "\n" + raw + "\n\x1a" "D\n"s,
+         "A,B,C\r\n"},
+        {"only crs after the second line end", raw + "\n\n\r\r\r", ""},
+        {"an empty third line after them", raw + "\n\n\r\r\n", text + ", ,\r\n"},
+        {"no line end at all", raw, ""},
+        {"nothing but crs", std::string(size.line_length, '\r'), ""},
+    };
+    for (const Case& c : cases) {
+      for (bool rereadable : {false, true}) {
+        for (bool cut_backable : {false, true}) {
+          for (std::size_t chunk : size.chunks) {
+            Surroundings where{rereadable, cut_backable, size.block_size, chunk};
+            FlatConversion got = convertIn(c.book, where);
+            std::string how = std::string(c.name) + (rereadable ? ", book a file" : ", book a pipe") +
+                              (cut_backable ? ", csv a file" : ", csv a pipe") +
+                              ", block " + std::to_string(size.block_size) + ", reads of " +
+                              std::to_string(chunk);
+            EXPECT_EQ(got.conversion.result, ConvertResult::kDone) << how;
+            EXPECT_TRUE(got.conversion.csv == c.csv)
+                << how << ": " << got.conversion.csv.size() << " bytes, expected " << c.csv.size();
+            if (rereadable || cut_backable) {
+              EXPECT_EQ(got.capacity_after, got.capacity_before) << how;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(EntryAssemblerTest, ReportsReadErrors) {
   const std::string book = "A\nB\nC\nD\nE\nF\n";
   for (std::size_t fail_after : {std::size_t{0}, std::size_t{2}, std::size_t{9}}) {

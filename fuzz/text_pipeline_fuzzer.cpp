@@ -4,9 +4,16 @@
 // line by line with readLine and compares those lines with the model's. Any
 // difference aborts.
 //
+// The streams are built with small blocks and buffers, so that short inputs
+// reach every boundary of them, and every way of handling an entry that
+// outgrows the buffer: the book and the CSV each behave as a pipe or as a
+// regular file.
+//
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
-// underlying reads (taken in turn); the rest is the address book. The first
-// size also sets the capacity given to readLine.
+// underlying reads (taken in turn: its low three bits), whether the book can
+// be read again (bit 3) and the CSV cut back (bit 4), and the block size
+// (bits 5 to 7); the rest is the address book. The first read size also sets
+// the capacity given to readLine.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +45,18 @@ class PatternSource final : public kavro::ByteSource {
     return {size, false};
   }
 
+  void setRereadable(bool rereadable) { rereadable_ = rereadable; }
+  bool canReadAt() const override { return rereadable_; }
+  kavro::ReadResult readAt(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+    if (!rereadable_ || offset > data_.size()) return {0, true};
+    std::size_t size = sizes_.empty() ? capacity : sizes_[turn_++ % sizes_.size()];
+    size = std::min({size, capacity, data_.size() - static_cast<std::size_t>(offset)});
+    std::copy_n(data_.data() + offset, size, buffer);
+    return {size, false};
+  }
+
  private:
+  bool rereadable_ = false;
   std::string_view data_;
   std::vector<std::size_t> sizes_;
   std::size_t offset_ = 0;
@@ -89,10 +107,12 @@ std::size_t readSizeOf(std::uint8_t code) {
   return std::size_t{code} + 1;
 }
 
+constexpr std::size_t kBlockSizes[] = {1, 2, 5, 16, 33, 64, 512, kavro::TextReader::kBlockSize};
+
 // readLine with `capacity` delivers each line in pieces of at most
 // capacity - 1 bytes, its LF in the last piece that has room for it.
 void checkLines(std::string_view book, const std::vector<std::size_t>& sizes,
-                std::size_t capacity) {
+                std::size_t block_size, std::size_t capacity) {
   std::vector<std::string> expected;
   for (const std::string& line : modelLines(book)) {
     for (std::size_t at = 0; at < line.size(); at += capacity - 1) {
@@ -100,8 +120,7 @@ void checkLines(std::string_view book, const std::vector<std::size_t>& sizes,
     }
   }
   PatternSource source(book, sizes);
-  static kavro::TextReader reader;
-  reader.readFrom(source);
+  kavro::TextReader reader(source, block_size);
   std::vector<char> buffer(capacity);
   for (const std::string& want : expected) {
     kavro::LineRead got = reader.readLine(buffer.data(), capacity);
@@ -121,31 +140,35 @@ void checkLines(std::string_view book, const std::vector<std::size_t>& sizes,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t pattern_length = std::min<std::size_t>(data[0] % 8, size - 1);
+  const std::uint8_t layout = data[0];
+  std::size_t pattern_length = std::min<std::size_t>(layout % 8, size - 1);
+  const bool rereadable = (layout & 0x08) != 0;
+  const bool cut_backable = (layout & 0x10) != 0;
+  const std::size_t block_size = kBlockSizes[layout >> 5];
   std::vector<std::size_t> sizes;
   for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
   std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
                         size - 1 - pattern_length);
 
-  // The streams live across runs: their large buffers would otherwise cost
-  // most of each run.
-  static kavro::MemorySink sink;
-  static kavro::TextReader reader;
-  static kavro::TextWriter writer(sink);
-  sink.clear();
+  kavro::MemorySink sink;
+  sink.setCutBackable(cut_backable);
   PatternSource source(book, sizes);
-  reader.readFrom(source);
-  kavro::EntryAssembler assembler;
-  kavro::ConvertResult result = assembler.convertEntries(reader, writer);
-  if (result != kavro::ConvertResult::kDone || !writer.flush()) {
-    std::fprintf(stderr, "conversion failed\n");
-    std::abort();
+  source.setRereadable(rereadable);
+  {
+    kavro::TextReader reader(source, block_size);
+    kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
+    kavro::EntryAssembler assembler;
+    kavro::ConvertResult result = assembler.convertEntries(reader, writer);
+    if (result != kavro::ConvertResult::kDone || !writer.flush()) {
+      std::fprintf(stderr, "conversion failed\n");
+      std::abort();
+    }
   }
   if (sink.bytes() != modelCsv(book)) {
     std::fprintf(stderr, "CSV differs from the model: %zu bytes, expected %zu\n",
                  sink.bytes().size(), modelCsv(book).size());
     std::abort();
   }
-  checkLines(book, sizes, sizes.empty() ? 500 : 2 + sizes[0] % 700);
+  checkLines(book, sizes, block_size, sizes.empty() ? 500 : 2 + sizes[0] % 700);
   return 0;
 }

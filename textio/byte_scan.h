@@ -7,11 +7,17 @@
 #include <emmintrin.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace kavro::scan {
 
 inline constexpr unsigned kChunkSize = 32;
+
+// A chunk loaded or stored at a buffer's last byte reaches kChunkSize - 1
+// bytes past it: every buffer that is scanned or stored into keeps this much
+// room past its end.
+inline constexpr std::size_t kSlack = kChunkSize;
 
 struct Chunk {
   __m128i low;

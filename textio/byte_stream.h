@@ -2,10 +2,13 @@
 // a standard stream, or memory in tests.
 //
 // A ByteSource delivers raw bytes in whatever pieces it likes; a ByteSink takes
-// them whole or reports that it could not.
+// them whole or reports that it could not. Some sources can also be read again
+// at any offset (a regular file), and some sinks can be cut back to a shorter
+// length (a regular file); the others say they cannot.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kavro {
 
@@ -21,6 +24,15 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads at most `capacity` (> 0) bytes into `buffer`.
   [[nodiscard]] virtual ReadResult readSome(char* buffer, std::size_t capacity) = 0;
+
+  // True when readAt() works: the bytes can be read again, at any offset.
+  [[nodiscard]] virtual bool canReadAt() const { return false; }
+  // Reads at most `capacity` (> 0) bytes from `offset` on, counted from the
+  // first byte readSome() delivered, without moving where readSome() goes on.
+  [[nodiscard]] virtual ReadResult readAt(std::uint64_t /*offset*/, char* /*buffer*/,
+                                          std::size_t /*capacity*/) {
+    return {0, true};
+  }
 };
 
 class ByteSink {
@@ -28,6 +40,12 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // On success all `count` bytes were taken; on failure an unknown prefix was.
   [[nodiscard]] virtual bool writeAll(const char* bytes, std::size_t count) = 0;
+
+  // True when cutBack() works.
+  [[nodiscard]] virtual bool canCutBack() const { return false; }
+  // Drops everything past the first `length` bytes written; writing goes on
+  // from there. False when the sink could not do it.
+  [[nodiscard]] virtual bool cutBack(std::uint64_t /*length*/) { return false; }
 };
 
 }  // namespace kavro

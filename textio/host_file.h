@@ -6,14 +6,21 @@
 // A HostFile owns what it opened and closes it when destroyed. The standard
 // streams are borrowed: closing them is left to the process exit.
 // Names are NUL-terminated byte strings passed to the host as typed.
+// Interrupted system calls are retried, and a stream that is not ready
+// (non-blocking) is waited for, so callers see only real failures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/byte_stream.h"
+#include "textio/file_identity.h"
 
 namespace kavro {
+
+// Makes failed writes come back as errors rather than signals that end the
+// process (a pipe whose reader has gone, a file-size limit). Call once, first.
+void prepareHostProcess();
 
 class HostFile final : public ByteSource, public ByteSink {
  public:
@@ -26,8 +33,10 @@ class HostFile final : public ByteSource, public ByteSink {
       release();
       handle_ = other.handle_;
       owned_ = other.owned_;
+      regular_ = other.regular_;
       other.handle_ = kNoHandle;
       other.owned_ = false;
+      other.regular_ = false;
     }
     return *this;
   }
@@ -48,8 +57,21 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override;
   [[nodiscard]] bool writeAll(const char* bytes, std::size_t count) override;
 
-  // True when both are open and denote the same file on the same device.
-  [[nodiscard]] bool isSameFileAs(const HostFile& other) const;
+  // A regular file can be read again at an offset and cut back; pipes,
+  // devices and terminals cannot.
+  [[nodiscard]] bool canReadAt() const override { return regular_; }
+  [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
+                                  std::size_t capacity) override;
+  [[nodiscard]] bool canCutBack() const override { return regular_; }
+  [[nodiscard]] bool cutBack(std::uint64_t length) override;
+
+  // What the host calls the open file; nothing known when nothing is open or
+  // the host cannot tell.
+  [[nodiscard]] FileIdentity identity() const;
+  // The same for the file that `name` denotes, without opening it for reading
+  // or writing.
+  [[nodiscard]] static FileIdentity identityOf(const char* name);
+
   // Empties a regular file; devices, pipes and terminals are left alone.
   [[nodiscard]] bool emptyIfRegularFile();
   // Releases an owned file; reports whether the host accepted every write.
@@ -64,14 +86,11 @@ class HostFile final : public ByteSource, public ByteSink {
 
   void release();
   // Takes `handle` (kNoHandle for none) as an owned file; false for none.
-  bool own(std::intptr_t handle) {
-    handle_ = handle;
-    owned_ = isOpen();
-    return owned_;
-  }
+  bool own(std::intptr_t handle);
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
+  bool regular_ = false;  // an owned regular file
 };
 
 }  // namespace kavro

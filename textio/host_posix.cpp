@@ -1,6 +1,8 @@
 // HostFile on POSIX systems: plain file descriptors.
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +21,41 @@ int openRetrying(const char* name, int flags) {
   return fd;
 }
 
+// After EAGAIN on a non-blocking descriptor: waits until it is ready for
+// `events`. False when even waiting fails.
+bool awaitReady(int fd, short events) {
+  pollfd ready = {fd, events, 0};
+  for (;;) {
+    if (::poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool notReadyYet() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+bool truncateTo(int fd, std::uint64_t length) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+FileIdentity identityFrom(const struct stat& info) {
+  FileIdentity identity;
+  identity.preferred = {true, static_cast<std::uint64_t>(info.st_dev), 0,
+                        static_cast<std::uint64_t>(info.st_ino)};
+  return identity;
+}
+
 }  // namespace
+
+void prepareHostProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 HostFile::~HostFile() { release(); }
 
@@ -27,6 +63,15 @@ void HostFile::release() {
   if (owned_ && isOpen()) ::close(fdOf(handle_));
   handle_ = kNoHandle;
   owned_ = false;
+  regular_ = false;
+}
+
+bool HostFile::own(std::intptr_t handle) {
+  handle_ = handle;
+  owned_ = isOpen();
+  struct stat info;
+  regular_ = owned_ && ::fstat(fdOf(handle_), &info) == 0 && S_ISREG(info.st_mode);
+  return owned_;
 }
 
 bool HostFile::openForReading(const char* name) {
@@ -61,6 +106,17 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   for (;;) {
     ssize_t n = ::read(fdOf(handle_), buffer, capacity);
     if (n >= 0) return {static_cast<std::size_t>(n), false};
+    if (errno == EINTR) continue;
+    if (notReadyYet() && awaitReady(fdOf(handle_), POLLIN)) continue;
+    return {0, true};
+  }
+}
+
+ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
+  if (!regular_) return {0, true};
+  for (;;) {
+    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<std::size_t>(n), false};
     if (errno != EINTR) return {0, true};
   }
 }
@@ -70,6 +126,7 @@ bool HostFile::writeAll(const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fdOf(handle_), bytes, count);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && notReadyYet() && awaitReady(fdOf(handle_), POLLOUT)) continue;
     if (n <= 0) return false;
     bytes += n;
     count -= static_cast<std::size_t>(n);
@@ -77,12 +134,22 @@ bool HostFile::writeAll(const char* bytes, std::size_t count) {
   return true;
 }
 
-bool HostFile::isSameFileAs(const HostFile& other) const {
-  if (!isOpen() || !other.isOpen()) return false;
-  struct stat mine, theirs;
-  if (::fstat(fdOf(handle_), &mine) != 0) return false;
-  if (::fstat(fdOf(other.handle_), &theirs) != 0) return false;
-  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+bool HostFile::cutBack(std::uint64_t length) {
+  if (!regular_) return false;
+  return truncateTo(fdOf(handle_), length) &&
+         ::lseek(fdOf(handle_), static_cast<off_t>(length), SEEK_SET) >= 0;
+}
+
+FileIdentity HostFile::identity() const {
+  struct stat info;
+  if (!isOpen() || ::fstat(fdOf(handle_), &info) != 0) return {};
+  return identityFrom(info);
+}
+
+FileIdentity HostFile::identityOf(const char* name) {
+  struct stat info;
+  if (::stat(name, &info) != 0) return {};
+  return identityFrom(info);
 }
 
 bool HostFile::emptyIfRegularFile() {
@@ -91,7 +158,7 @@ bool HostFile::emptyIfRegularFile() {
   // Truncating an already empty file is not free: some file systems then
   // write the whole new contents out at close.
   if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
-  return ::ftruncate(fdOf(handle_), 0) == 0;
+  return truncateTo(fdOf(handle_), 0);
 }
 
 bool HostFile::close() {
@@ -102,8 +169,10 @@ bool HostFile::close() {
   int fd = fdOf(handle_);
   handle_ = kNoHandle;
   owned_ = false;
+  regular_ = false;
   // After a failed close the descriptor is gone on Linux; retrying is wrong.
-  return ::close(fd) == 0;
+  // An interrupted close has already handed the data on: nothing was lost.
+  return ::close(fd) == 0 || errno == EINTR;
 }
 
 }  // namespace kavro

@@ -2,6 +2,9 @@
 // functions as the bytes the user typed, so a Shift-JIS name typed at a code
 // page 932 console opens that file. The standard handles are read and written
 // raw, so the text streams' own CR LF and Ctrl-Z rules are the only ones.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602  // FILE_ID_INFO; older systems fall back at run time
+#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -22,12 +25,40 @@ constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
 // Opens `name` shared with other readers and writers. Without
 // FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-HANDLE openShared(const char* name, DWORD access, DWORD disposition) {
+HANDLE openShared(const char* name, DWORD access, DWORD disposition, DWORD flags = 0) {
   return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// A read that found the end of a file or of a pipe whose writer has gone.
+bool endOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF; }
+
+FileIdentity identityOfHandle(HANDLE file) {
+  FileIdentity identity;
+  FILE_ID_INFO wide{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &wide, sizeof wide)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof wide.FileId.Identifier);
+    std::copy_n(wide.FileId.Identifier, sizeof halves, reinterpret_cast<BYTE*>(halves));
+    identity.preferred = {true, wide.VolumeSerialNumber, halves[1], halves[0]};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info)) {
+    identity.fallback = {true, info.dwVolumeSerialNumber, 0,
+                         std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  }
+  return identity;
+}
+
+LARGE_INTEGER largeInteger(std::uint64_t value) {
+  LARGE_INTEGER large;
+  large.QuadPart = static_cast<LONGLONG>(value);
+  return large;
 }
 
 }  // namespace
+
+void prepareHostProcess() {}  // writes already fail with an error value here
 
 HostFile::~HostFile() { release(); }
 
@@ -35,6 +66,14 @@ void HostFile::release() {
   if (owned_ && isOpen()) CloseHandle(handleOf(handle_));
   handle_ = kNoHandle;
   owned_ = false;
+  regular_ = false;
+}
+
+bool HostFile::own(std::intptr_t handle) {
+  handle_ = handle;
+  owned_ = isOpen();
+  regular_ = owned_ && GetFileType(handleOf(handle_)) == FILE_TYPE_DISK;
+  return owned_;
 }
 
 bool HostFile::openForReading(const char* name) {
@@ -62,10 +101,29 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   if (ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) return {got, false};
-  DWORD error = GetLastError();
-  // A pipe whose writer has gone has simply ended.
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {0, false};
-  return {0, true};
+  return {0, !endOfInput(GetLastError())};
+}
+
+ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
+  if (!regular_) return {0, true};
+  // A positioned read moves a synchronous handle's file pointer: put it back.
+  LARGE_INTEGER resume{};
+  if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &resume, FILE_CURRENT)) {
+    return {0, true};
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
+  ReadResult result{0, false};
+  if (ReadFile(handleOf(handle_), buffer, wanted, &got, &at)) {
+    result.count = got;
+  } else {
+    result.failed = !endOfInput(GetLastError());
+  }
+  if (!SetFilePointerEx(handleOf(handle_), resume, nullptr, FILE_BEGIN)) return {0, true};
+  return result;
 }
 
 bool HostFile::writeAll(const char* bytes, std::size_t count) {
@@ -82,24 +140,31 @@ bool HostFile::writeAll(const char* bytes, std::size_t count) {
   return true;
 }
 
-bool HostFile::isSameFileAs(const HostFile& other) const {
-  if (!isOpen() || !other.isOpen()) return false;
-  BY_HANDLE_FILE_INFORMATION mine, theirs;
-  if (!GetFileInformationByHandle(handleOf(handle_), &mine)) return false;
-  if (!GetFileInformationByHandle(handleOf(other.handle_), &theirs)) return false;
-  return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-         mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-         mine.nFileIndexLow == theirs.nFileIndexLow;
+bool HostFile::cutBack(std::uint64_t length) {
+  return regular_ &&
+         SetFilePointerEx(handleOf(handle_), largeInteger(length), nullptr, FILE_BEGIN) &&
+         SetEndOfFile(handleOf(handle_));
+}
+
+FileIdentity HostFile::identity() const {
+  return isOpen() ? identityOfHandle(handleOf(handle_)) : FileIdentity{};
+}
+
+FileIdentity HostFile::identityOf(const char* name) {
+  // No access asked: only the file's attributes are looked at.
+  HANDLE file = openShared(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  FileIdentity identity = identityOfHandle(file);
+  CloseHandle(file);
+  return identity;
 }
 
 bool HostFile::emptyIfRegularFile() {
   if (!isOpen()) return false;
-  if (GetFileType(handleOf(handle_)) != FILE_TYPE_DISK) return true;
+  if (!regular_) return true;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(handleOf(handle_), &size) && size.QuadPart == 0) return true;
-  LARGE_INTEGER start{};
-  return SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(handleOf(handle_));
+  return cutBack(0);
 }
 
 bool HostFile::close() {
@@ -110,6 +175,7 @@ bool HostFile::close() {
   HANDLE file = handleOf(handle_);
   handle_ = kNoHandle;
   owned_ = false;
+  regular_ = false;
   return CloseHandle(file) != 0;
 }
 

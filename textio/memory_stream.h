@@ -3,11 +3,14 @@
 // MemorySource hands out its bytes in pieces of at most `chunk` bytes, so a
 // caller can show that where reads fall changes nothing; it can also fail
 // after a given number of bytes. MemorySink collects everything written to it
-// and can refuse writes once it holds a given number of bytes.
+// and can refuse writes once it holds a given number of bytes. Each behaves
+// like a pipe unless told to behave like a regular file: a source that can
+// be read again at an offset, a sink that can be cut back.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -34,7 +37,18 @@ class MemorySource final : public ByteSource {
     return {limit, false};
   }
 
+  void setRereadable(bool rereadable) { rereadable_ = rereadable; }
+  [[nodiscard]] bool canReadAt() const override { return rereadable_; }
+  [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
+                                  std::size_t capacity) override {
+    if (!rereadable_ || offset > data_.size()) return {0, true};
+    std::size_t limit = std::min({capacity, chunk_, data_.size() - offset});
+    std::memcpy(buffer, data_.data() + offset, limit);
+    return {limit, false};
+  }
+
  private:
+  bool rereadable_ = false;
   std::string_view data_;
   std::size_t chunk_;
   std::size_t fail_after_;
@@ -53,10 +67,19 @@ class MemorySink final : public ByteSink {
     return count <= room;
   }
 
+  void setCutBackable(bool cut_backable) { cut_backable_ = cut_backable; }
+  [[nodiscard]] bool canCutBack() const override { return cut_backable_; }
+  [[nodiscard]] bool cutBack(std::uint64_t length) override {
+    if (!cut_backable_ || length > bytes_.size()) return false;
+    bytes_.resize(length);
+    return true;
+  }
+
   const std::string& bytes() const { return bytes_; }
   void clear() { bytes_.clear(); }
 
  private:
+  bool cut_backable_ = false;
   std::size_t capacity_;
   std::string bytes_;
 };

@@ -13,40 +13,74 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kSub = '\x1a';
 
+// Names arrive a byte at a time, so that nothing past their line end is read.
+constexpr std::size_t kNameReadSize = 1;
+// How much lookAhead() reads at once, into a buffer on the stack.
+constexpr std::size_t kLookAheadSize = 64 * 1024;
+
 bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
 
-// The first CR, LF or Ctrl-Z at or after `in`, or `in + max_bytes` if that
-// comes first. A Ctrl-Z must follow within reach (the block's sentinel).
-const char* findTextEnd(const char* in, std::size_t max_bytes) {
-  const char* const limit = max_bytes < TextReader::kBlockSize
-                                ? in + max_bytes
-                                : nullptr;
-  for (;;) {
+// The first CR, LF or Ctrl-Z in [in, limit), or `limit` if there is none.
+// Loads may reach a chunk past `limit`: the block's slack is there.
+const char* findTextEnd(const char* in, const char* limit) {
+  while (in < limit) {
     std::uint32_t controls = scan::matchControlBytes(scan::load(in));
-    in += controls == 0 ? scan::kChunkSize : scan::firstHit(controls);
-    if (limit != nullptr && in >= limit) return limit;
-    if (controls == 0) continue;
-    if (endsText(*in)) return in;
-    ++in;  // another control byte (NUL, TAB...) is text
+    if (controls == 0) {
+      in += scan::kChunkSize;
+      continue;
+    }
+    const char* at = in + scan::firstHit(controls);
+    if (at >= limit) break;
+    if (endsText(*at)) return at;
+    in = at + 1;  // another control byte (NUL, TAB...) is text
   }
+  return limit;
 }
+
+// Counts line ends through raw input fed to it piece by piece, then waits
+// for one byte of text after them.
+class LineEndCounter {
+ public:
+  enum class Outcome { kFound, kEnded, kMore };
+
+  explicit LineEndCounter(unsigned line_ends) : missing_(line_ends) {}
+
+  Outcome feed(const char* in, const char* end) {
+    while (missing_ > 0) {
+      const char* lf = static_cast<const char*>(std::memchr(in, kLf, end - in));
+      const char* stop = lf != nullptr ? lf : end;
+      if (std::memchr(in, kSub, stop - in) != nullptr) return Outcome::kEnded;
+      if (lf == nullptr) return Outcome::kMore;
+      --missing_;
+      in = lf + 1;
+    }
+    for (; in < end; ++in) {
+      if (*in == kSub) return Outcome::kEnded;
+      if (*in != kCr) return Outcome::kFound;
+    }
+    return Outcome::kMore;
+  }
+
+ private:
+  unsigned missing_;
+};
 
 }  // namespace
 
-TextReader::TextReader() : block_(new char[kBlockSize + 1 + kScanSlack]) { endInputAt(0); }
-
-TextReader::TextReader(ByteSource& source) : block_(new char[kBlockSize + 1 + kScanSlack]) {
-  readFrom(source);
+TextReader::TextReader(std::size_t block_size)
+    : block_size_(block_size == 0 ? 1 : block_size),
+      block_(new char[block_size_ + 1 + kScanSlack]) {
+  endInputAt(0);
 }
 
-void TextReader::readFrom(ByteSource& source) {
-  close();
+TextReader::TextReader(ByteSource& source, std::size_t block_size) : TextReader(block_size) {
   start(source);
 }
 
 void TextReader::start(ByteSource& source) {
   source_ = &source;
   pos_ = end_ = 0;
+  consumed_ = 0;
   block_[0] = kSub;
   ended_ = false;
   failed_ = false;
@@ -72,14 +106,15 @@ void TextReader::endInputAt(std::size_t at) {
   block_[at] = kSub;
 }
 
-bool TextReader::refill() {
+bool TextReader::refill(std::size_t read_size) {
   if (ended_) return false;
-  ReadResult got = source_->readSome(block_.get(), kBlockSize);
+  ReadResult got = source_->readSome(block_.get(), read_size);
   if (got.failed || got.count == 0) {
     failed_ = got.failed;
     endInputAt(0);
     return false;
   }
+  consumed_ += got.count;
   pos_ = 0;
   end_ = got.count;
   block_[end_] = kSub;  // the sentinel that stops every scan at the block's end
@@ -87,35 +122,37 @@ bool TextReader::refill() {
 }
 
 LinePiece TextReader::readPiece(std::size_t max_bytes) {
+  return nextPiece(max_bytes, block_size_);
+}
+
+LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
   for (;;) {
-    if (pos_ == end_ && !refill()) {
+    if (pos_ == end_ && !refill(read_size)) {
       return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}, false};
     }
     const char* start = block_.get() + pos_;
-    const char* in = findTextEnd(start, max_bytes);
-    std::string_view text(start, static_cast<std::size_t>(in - start));
-    std::size_t raw_at = pos_ + text.size();
-    if (text.size() == max_bytes) {
-      pos_ = raw_at;
-      return {ReadStatus::kLine, text, false};
-    }
-    if (*in == kLf) {
-      pos_ = raw_at + 1;
-      return {ReadStatus::kLine, text, true};
-    }
-    if (*in == kCr) {
-      pos_ = raw_at + 1;  // dropped; the text goes on after it
-    } else if (raw_at == end_) {
-      pos_ = raw_at;  // the sentinel: the block is used up
-    } else {
-      endInputAt(raw_at);  // a real Ctrl-Z
+    const std::size_t reach = std::min(max_bytes, end_ - pos_);
+    const char* stop = findTextEnd(start, start + reach);
+    std::string_view text(start, static_cast<std::size_t>(stop - start));
+    pos_ += text.size();
+    if (text.size() == max_bytes) return {ReadStatus::kLine, text, false};
+    if (text.size() < reach) {  // stopped at a CR, an LF or a Ctrl-Z
+      if (*stop == kLf) {
+        ++pos_;
+        return {ReadStatus::kLine, text, true};
+      }
+      if (*stop == kCr) {
+        ++pos_;  // dropped; the text goes on after it
+      } else {
+        endInputAt(pos_);
+      }
     }
     if (!text.empty()) return {ReadStatus::kLine, text, false};
   }
 }
 
 ReadStatus TextReader::fill() {
-  if (pos_ < end_ || refill()) return ReadStatus::kLine;
+  if (pos_ < end_ || refill(block_size_)) return ReadStatus::kLine;
   return failed_ ? ReadStatus::kError : ReadStatus::kEnd;
 }
 
@@ -126,6 +163,23 @@ void TextReader::stopCopyAt(const char* sub) {
   } else {
     endInputAt(at);  // a real Ctrl-Z
   }
+}
+
+Ahead TextReader::lookAhead(unsigned line_ends) {
+  if (failed_) return Ahead::kError;
+  if (ended_) return Ahead::kNotFound;
+  if (source_ == nullptr || !source_->canReadAt()) return Ahead::kCannotLook;
+  LineEndCounter counter(line_ends);
+  auto outcome = counter.feed(block_.get() + pos_, block_.get() + end_);
+  char buffer[kLookAheadSize];
+  for (std::uint64_t offset = consumed_; outcome == LineEndCounter::Outcome::kMore;) {
+    ReadResult got = source_->readAt(offset, buffer, sizeof buffer);
+    if (got.failed) return Ahead::kError;
+    if (got.count == 0) return Ahead::kNotFound;
+    offset += got.count;
+    outcome = counter.feed(buffer, buffer + got.count);
+  }
+  return outcome == LineEndCounter::Outcome::kFound ? Ahead::kFound : Ahead::kNotFound;
 }
 
 LineRead TextReader::readLine(char* buffer, std::size_t capacity) {
@@ -149,24 +203,20 @@ LineRead TextReader::readLine(char* buffer, std::size_t capacity) {
 }
 
 NameRead TextReader::readName(char* buffer, std::size_t capacity) {
-  std::size_t length = 0;  // of the whole name, even past the capacity
+  std::size_t length = 0;
   bool read_any = false;
   for (;;) {
-    LinePiece piece = readPiece();
+    // At most one byte more than fits, which is enough to know it is too long.
+    LinePiece piece = nextPiece(capacity - length, kNameReadSize);
     if (piece.status == ReadStatus::kError) return {NameStatus::kError, 0};
     if (piece.status == ReadStatus::kEnd) break;
     read_any = true;
-    if (length + piece.text.size() < capacity) {
-      std::memcpy(buffer + length, piece.text.data(), piece.text.size());
-    }
+    if (length + piece.text.size() >= capacity) return {NameStatus::kTooLong, 0};
+    std::memcpy(buffer + length, piece.text.data(), piece.text.size());
     length += piece.text.size();
     if (piece.ends_line) break;
   }
   if (!read_any) return {NameStatus::kEnd, 0};
-  if (length >= capacity) {
-    buffer[capacity - 1] = '\0';
-    return {NameStatus::kTooLong, 0};
-  }
   buffer[length] = '\0';
   return {NameStatus::kName, length};
 }

@@ -4,10 +4,11 @@
 // its first Ctrl-Z (0x1A) byte, every CR before it is dropped, and every other
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
-// Raw input is read in blocks of kBlockSize bytes and scanned many bytes at a
-// time (see byte_scan.h). copyBlock() translates a whole block at once, for
-// bulk work; readPiece() hands out the text of one line without copying it. A read error ends the
-// input and is reported by every later read.
+// Raw input is read in blocks (kBlockSize bytes unless the maker says
+// otherwise) and scanned many bytes at a time (see byte_scan.h). copyBlock()
+// translates a whole block at once, for bulk work; readPiece() hands out the
+// text of one line without copying it; readName() never reads past the name's
+// line end. A read error ends the input and is reported by every later read.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,14 @@ struct LinePiece {
 
 enum class NameStatus { kName, kEnd, kTooLong, kError };
 
+// What lookAhead() found in the input still to come.
+enum class Ahead {
+  kFound,       // the line ends and a byte of text after them
+  kNotFound,    // the input ends first
+  kError,       // reading ahead failed
+  kCannotLook,  // the source cannot be read again
+};
+
 struct NameRead {
   NameStatus status = NameStatus::kEnd;
   std::size_t length = 0;
@@ -53,17 +62,15 @@ class TextReader {
  public:
   static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
-  static constexpr std::size_t kScanSlack = 32;
+  static constexpr std::size_t kScanSlack = scan::kSlack;
 
   // A reader with no input: it reports the end until open() succeeds.
-  TextReader();
+  // `block_size` (> 0) is the most it asks of its source at once.
+  explicit TextReader(std::size_t block_size = kBlockSize);
   // A reader over `source`, which must outlive it.
-  explicit TextReader(ByteSource& source);
+  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-
-  // Starts reading `source`, which must outlive the reading, afresh.
-  void readFrom(ByteSource& source);
 
   // Opens the existing file `name` for reading. False for every kind of
   // failure, including a name that holds a NUL byte; nothing is created.
@@ -86,15 +93,22 @@ class TextReader {
   template <typename LineSink>
   void copyBlock(LineSink& sink);
 
+  // Whether the input still to come holds `line_ends` more line ends and
+  // then at least one byte of text, found by reading the source again at an
+  // offset: the stream itself does not move.
+  [[nodiscard]] Ahead lookAhead(unsigned line_ends);
+
   // Copies translated bytes into `buffer` until it has copied an LF (kept),
   // or capacity - 1 bytes, or the input ended; then stores a NUL after them.
   // `capacity` is at least 2.
   [[nodiscard]] LineRead readLine(char* buffer, std::size_t capacity);
 
   // Reads one name: translated bytes up to an LF or the end of input; the LF
-  // is consumed, not stored, and a NUL follows the name. A name that does not
-  // fit in capacity - 1 bytes is consumed whole but reported kTooLong, so the
-  // next read starts after it. kEnd leaves `buffer` untouched.
+  // is consumed, not stored, and a NUL follows the name. Nothing past the
+  // LF is read from the source, so what follows stays there for others. A
+  // name that does not fit in capacity - 1 bytes is reported kTooLong as soon
+  // as its first byte too many arrives, and the rest of it is not read.
+  // kEnd leaves `buffer` untouched.
   [[nodiscard]] NameRead readName(char* buffer, std::size_t capacity);
 
   // Releases the opened file; a reader over a borrowed source just stops.
@@ -105,18 +119,23 @@ class TextReader {
 
  private:
   void start(ByteSource& source);
+  // readPiece(), asking the source for at most `read_size` bytes at a time.
+  LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
   // Where copyBlock() stopped: at the block's sentinel or at a Ctrl-Z.
   void stopCopyAt(const char* sub);
-  // Reads the next raw block; false when the input has ended.
-  bool refill();
+  // Reads the next raw block, of at most `read_size` bytes; false when the
+  // input has ended.
+  bool refill(std::size_t read_size);
   // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.
   void endInputAt(std::size_t at);
 
   HostFile file_;
   ByteSource* source_ = nullptr;
+  std::size_t block_size_;
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
+  std::uint64_t consumed_ = 0;     // raw bytes taken from the source so far
   bool ended_ = false;
   bool failed_ = false;
 };

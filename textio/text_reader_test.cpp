@@ -151,7 +151,17 @@ TEST(TextReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
   }
 }
 
-TEST(TextReaderTest, ReadsNames) {
+// Reads everything `source` still holds.
+std::string restOf(ByteSource& source) {
+  std::string rest;
+  char buffer[4096];
+  for (ReadResult got; (got = source.readSome(buffer, sizeof buffer)).count > 0;) {
+    rest.append(buffer, got.count);
+  }
+  return rest;
+}
+
+TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
   struct Expected {
     NameStatus status;
     std::string name;
@@ -160,22 +170,24 @@ TEST(TextReaderTest, ReadsNames) {
     const char* title;
     std::string input;
     std::vector<Expected> names;
+    std::string rest;  // what the source still holds after the names
   };
   const std::string longest(9, 'n');
   const std::vector<Case> cases = {
-      {"crlf and lf", "book.txt\r\nout.csv\n", {{NameStatus::kName, "book.txt"},
-                                                {NameStatus::kName, "out.csv"},
-                                                {NameStatus::kEnd, ""}}},
+      {"crlf and lf", "book.txt\r\nout.csv\nA\r\nB\n",
+       {{NameStatus::kName, "book.txt"}, {NameStatus::kName, "out.csv"}}, "A\r\nB\n"},
       {"empty name", "\r\nx", {{NameStatus::kName, ""}, {NameStatus::kName, "x"},
-                               {NameStatus::kEnd, ""}}},
-      {"nothing at all", "", {{NameStatus::kEnd, ""}}},
-      {"ctrl-z before a name", "\x1a" "a\n", {{NameStatus::kEnd, ""}}},
-      {"longest that fits", longest + "\n", {{NameStatus::kName, longest}}},
-      {"one byte too many is skipped whole", longest + "n\r\nnext\n",
-       {{NameStatus::kTooLong, ""}, {NameStatus::kName, "next"}}},
+                               {NameStatus::kEnd, ""}}, ""},
+      {"nothing at all", "", {{NameStatus::kEnd, ""}}, ""},
+      {"ctrl-z before a name", "\x1a" "a\n", {{NameStatus::kEnd, ""}}, "a\n"},
+      {"longest that fits", longest + "\n", {{NameStatus::kName, longest}}, ""},
+      {"cr before the line end kept in the source", "a\r\rb\r\nc",
+       {{NameStatus::kName, "ab"}}, "c"},
+      {"too long as soon as a byte too many comes", longest + "n\r\nnext\n",
+       {{NameStatus::kTooLong, ""}}, "\r\nnext\n"},
       {"megabytes without a line end", std::string(3 << 20, 'n'),
-       {{NameStatus::kTooLong, ""}, {NameStatus::kEnd, ""}}},
-      {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}},
+       {{NameStatus::kTooLong, ""}}, std::string((3 << 20) - 10, 'n')},
+      {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}, ""},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk : kChunkSizes) {
@@ -190,6 +202,7 @@ TEST(TextReaderTest, ReadsNames) {
           EXPECT_EQ(buffer[got.length], '\0') << c.title;
         }
       }
+      EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << chunk;
     }
   }
 }

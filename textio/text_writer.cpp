@@ -2,31 +2,44 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
-#include "textio/text_reader.h"
-
 namespace kavro {
 
-TextWriter::TextWriter() : buffer_(new char[kBufferSize + kScanSlack]) { failed_ = true; }
+TextWriter::TextWriter(std::size_t buffer_size)
+    : capacity_(buffer_size == 0 ? 1 : buffer_size),
+      buffer_(new char[capacity_ + kScanSlack]) {
+  failed_ = true;
+}
 
-TextWriter::TextWriter(ByteSink& sink)
-    : sink_(&sink), buffer_(new char[kBufferSize + kScanSlack]) {}
+TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size) : TextWriter(buffer_size) {
+  sink_ = &sink;
+  failed_ = false;
+}
 
 TextWriter::~TextWriter() { (void)flush(); }
 
-CreateResult TextWriter::create(std::string_view name, const TextReader& input) {
+CreateResult TextWriter::create(std::string_view name, const FileIdentity& input) {
   (void)close();
   if (name.find('\0') != std::string_view::npos) return CreateResult::kCannotCreate;
+  const std::string path(name);
   HostFile candidate;
-  if (!candidate.openForWriting(std::string(name).c_str())) {
-    return CreateResult::kCannotCreate;
+  if (!candidate.openForWriting(path.c_str())) {
+    // Say so when the file that cannot be written is the one being read.
+    bool is_input = compareIdentities(HostFile::identityOf(path.c_str()), input) ==
+                    Sameness::kSame;
+    return is_input ? CreateResult::kSameFileAsInput : CreateResult::kCannotCreate;
   }
-  if (candidate.isSameFileAs(input.file())) return CreateResult::kSameFileAsInput;
+  // A file whose identity cannot be learnt might be the input: leave it.
+  if (compareIdentities(candidate.identity(), input) != Sameness::kDifferent) {
+    return CreateResult::kSameFileAsInput;
+  }
   if (!candidate.emptyIfRegularFile()) return CreateResult::kCannotCreate;
   file_ = std::move(candidate);
   sink_ = &file_;
+  handed_on_ = 0;
   failed_ = false;
   return CreateResult::kCreated;
 }
@@ -73,23 +86,46 @@ void TextWriter::append(const char* bytes, std::size_t count) {
 
 char* TextWriter::reserve(std::size_t kept, std::size_t more) {
   if (capacity_ - used_ >= kept + more) return buffer_.get() + used_;
+  std::unique_ptr<char[]> bigger;
+  std::size_t grown = capacity_;
+  if (capacity_ < kept + more) {  // an entry longer than the buffer
+    grown = std::max(kept + more, 2 * capacity_);
+    bigger.reset(new (std::nothrow) char[grown + kScanSlack]);
+    if (bigger == nullptr) return nullptr;
+  }
   // Write out what is committed and move the kept bytes to the front.
   const std::size_t kept_at = used_;
   drain();
-  std::memmove(buffer_.get(), buffer_.get() + kept_at, kept);
-  if (capacity_ < kept + more) {  // an entry longer than the buffer
-    std::size_t grown = std::max(kept + more, 2 * capacity_);
-    std::unique_ptr<char[]> bigger(new char[grown + kScanSlack]);
-    std::memcpy(bigger.get(), buffer_.get(), kept);
+  if (bigger != nullptr) {
+    std::memcpy(bigger.get(), buffer_.get() + kept_at, kept);
     buffer_ = std::move(bigger);
     capacity_ = grown;
+  } else {
+    std::memmove(buffer_.get(), buffer_.get() + kept_at, kept);
   }
   return buffer_.get();
 }
 
 void TextWriter::drain() {
-  if (!failed_ && used_ > 0 && !sink_->writeAll(buffer_.get(), used_)) failed_ = true;
+  if (!failed_ && used_ > 0) {
+    if (sink_->writeAll(buffer_.get(), used_)) {
+      handed_on_ += used_;
+    } else {
+      failed_ = true;
+    }
+  }
   used_ = 0;
+}
+
+bool TextWriter::cutBack(std::uint64_t length) {
+  drain();
+  if (failed_) return false;
+  if (!sink_->cutBack(length)) {
+    failed_ = true;
+    return false;
+  }
+  handed_on_ = length;
+  return true;
 }
 
 bool TextWriter::flush() {

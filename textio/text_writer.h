@@ -1,52 +1,55 @@
 // TextWriter: writes DOS text to a file, standard output or any ByteSink.
 //
 // Every LF is written as CR LF; every other byte, CR and NUL included, as it
-// is. Output is collected in a buffer of kBufferSize bytes and handed on when
-// the buffer is full, on flush() and on close().
+// is. Output is collected in a buffer (kBufferSize bytes unless the maker
+// says otherwise) and handed on when the buffer is full, on flush() and on
+// close().
 //
 // Errors are sticky: after the first failed write the writer drops further
 // output, failed() turns true, and flush() and close() report false.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "textio/byte_scan.h"
 #include "textio/byte_stream.h"
+#include "textio/file_identity.h"
 #include "textio/host_file.h"
 
 namespace kavro {
 
-class TextReader;
-
 enum class CreateResult {
   kCreated,
   kCannotCreate,      // no such folder, no permission, a NUL in the name...
-  kSameFileAsInput,   // the name denotes the file being read: left untouched
+  kSameFileAsInput,   // the name denotes the file being read, or may: untouched
 };
 
 class TextWriter {
  public:
-  // Room for the worst case of a 128 KiB block of input built in place (each
-  // byte doubled) behind an unfinished entry, so that only very long entries
-  // make the buffer grow.
+  // Room for a 128 KiB block of input built in place, each byte doubled,
+  // behind as much of an unfinished entry again (see EntryAssembler).
   static constexpr std::size_t kBufferSize = 512 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
-  static constexpr std::size_t kScanSlack = 32;
+  static constexpr std::size_t kScanSlack = scan::kSlack;
 
   // A writer with no output: every write fails until create() succeeds.
-  TextWriter();
+  // `buffer_size` (> 0) is how much it collects before handing it on.
+  explicit TextWriter(std::size_t buffer_size = kBufferSize);
   // A writer over `sink`, which must outlive it.
-  explicit TextWriter(ByteSink& sink);
+  explicit TextWriter(ByteSink& sink, std::size_t buffer_size = kBufferSize);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();
 
   // Opens `name` for writing, creating it if needed. Only once it is known
-  // not to be the file that `input` reads is an existing regular file
-  // emptied; otherwise nothing is created or changed.
-  [[nodiscard]] CreateResult create(std::string_view name, const TextReader& input);
+  // not to be the file whose identity is `input` is an existing regular file
+  // emptied; when that cannot be known, or the open fails but `name`
+  // denotes `input`, the answer is kSameFileAsInput and nothing is changed.
+  [[nodiscard]] CreateResult create(std::string_view name, const FileIdentity& input);
 
   void write(std::string_view text);
   // Writes `text` and then a line end.
@@ -56,11 +59,22 @@ class TextWriter {
   // (line ends as kLineEnd). reserve() returns where the output goes on:
   // first the `kept` bytes that the caller put there earlier and has not
   // committed (moved along if the buffer had to be emptied or grown), then
-  // room for `more` bytes and kScanSlack bytes of slack. commit() makes the
+  // room for `more` bytes and kScanSlack bytes of slack. The buffer grows
+  // only when `kept + more` exceeds capacity(); if memory for that cannot be
+  // had, reserve() returns nullptr and nothing changes. commit() makes the
   // first `count` bytes from there part of the output; uncommitted bytes are
   // never written, so they can be abandoned.
   [[nodiscard]] char* reserve(std::size_t kept, std::size_t more);
   void commit(std::size_t count) { used_ += count; }
+  std::size_t capacity() const { return capacity_; }
+  // How many bytes have been committed since the output began.
+  std::uint64_t position() const { return handed_on_ + used_; }
+
+  // Whether cutBack() works on this output.
+  [[nodiscard]] bool canCutBack() const { return sink_ != nullptr && sink_->canCutBack(); }
+  // Hands on what is committed, then drops all output past its first
+  // `length` bytes; uncommitted bytes are abandoned. False if that failed.
+  [[nodiscard]] bool cutBack(std::uint64_t length);
 
   // Hands everything buffered to the output; false if any write has failed.
   [[nodiscard]] bool flush();
@@ -78,9 +92,10 @@ class TextWriter {
 
   HostFile file_;
   ByteSink* sink_ = nullptr;
+  std::size_t capacity_;  // grows only for reserve()
   std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_ = kBufferSize;  // grows only for reserve()
   std::size_t used_ = 0;
+  std::uint64_t handed_on_ = 0;  // bytes given to the sink
   bool failed_ = false;
 };
 

@@ -117,13 +117,13 @@ TEST(TextWriterTest, CreateEmptiesOnlyAFileThatIsNotTheInput) {
   ASSERT_TRUE(input.open(book));
 
   TextWriter writer;
-  EXPECT_EQ(writer.create(book, input), CreateResult::kSameFileAsInput);
+  EXPECT_EQ(writer.create(book, input.file().identity()), CreateResult::kSameFileAsInput);
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(writer.create(tempPath("no-such-folder/out.csv"), input),
+  EXPECT_EQ(writer.create(tempPath("no-such-folder/out.csv"), input.file().identity()),
             CreateResult::kCannotCreate);
-  EXPECT_EQ(writer.create(csv + "\0x"s, input), CreateResult::kCannotCreate);
+  EXPECT_EQ(writer.create(csv + "\0x"s, input.file().identity()), CreateResult::kCannotCreate);
 
-  ASSERT_EQ(writer.create(csv, input), CreateResult::kCreated);
+  ASSERT_EQ(writer.create(csv, input.file().identity()), CreateResult::kCreated);
   EXPECT_EQ(readFile(csv), "");
   writer.write("X\n");
   EXPECT_TRUE(writer.close());
