@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +24,20 @@ std::string environment(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A program under Wine starts slowly; none of the runs takes this long.
 constexpr auto kTimeLimit = std::chrono::seconds(120);
+
+// A pipe whose read end is returned, already holding `bytes` and closed
+// behind them. The bytes must fit in the pipe.
+int pipeHolding(const std::string& bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("the input does not fit in a pipe");
+  }
+  close(ends[1]);
+  return ends[0];
+}
 
 }  // namespace
 
@@ -47,48 +55,67 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   return command;
 }
 
-ProgramRun runTool(const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args) {
-  // The redirected streams live beside the folder, so that they are not
-  // among the files the tool leaves in it.
-  const std::string in_path = folder + ".stdin";
-  const std::string out_path = folder + ".stdout";
-  const std::string err_path = folder + ".stderr";
-  writeFile(in_path, input);
+pid_t startTool(const std::string& folder, int input_fd, int output_fd, int error_fd,
+                void (*in_child)(), const std::vector<std::string>& args) {
   std::vector<std::string> command = toolCommand(args);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    dup2(input_fd, 0);
+    dup2(output_fd, 1);
+    dup2(error_fd, 2);
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    if (in_child != nullptr) in_child();
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  ProgramRun run;
+  return child;
+}
+
+int waitForTool(pid_t child, long* peak_kib) {
   auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(child, &status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      status = -1;
-      break;
+      return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (status != -1 && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+ProgramRun runTool(const std::string& folder, const std::string& input,
+                   const std::vector<std::string>& args, const RunOptions& options) {
+  // The redirected streams live beside the folder, so that they are not
+  // among the files the tool leaves in it.
+  const std::string in_path = options.input_path != nullptr ? options.input_path
+                                                              : folder + ".stdin";
+  const std::string out_path = folder + ".stdout";
+  const std::string err_path = folder + ".stderr";
+  if (options.input_path == nullptr) writeFile(in_path, input);
+  int in = options.input_through_pipe ? pipeHolding(input) : open(in_path.c_str(), O_RDONLY);
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot redirect the tool");
+  pid_t child = startTool(folder, in, out, err, options.in_child, args);
+  close(in);
+  close(out);
+  close(err);
+
+  ProgramRun run;
+  run.exit_status = waitForTool(child);
   run.console = readFile(out_path);
   run.errors = readFile(err_path);
-  unlink(in_path.c_str());
+  if (options.input_path == nullptr) unlink(in_path.c_str());
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return run;
@@ -109,16 +136,25 @@ std::map<std::string, std::string> readFolder(const std::string& folder) {
     if (name == "." || name == "..") continue;
     struct stat info;
     std::string path = folder + "/" + name;
-    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0) {
+      files[name + "?"] = "";  // vanished, or cannot be looked at
+    } else if (S_ISDIR(info.st_mode)) {
       files[name + "/"] = "";
     } else if (S_ISLNK(info.st_mode)) {
       files[name + "@"] = readFile(path);
+    } else if (S_ISFIFO(info.st_mode)) {
+      files[name + "|"] = "";
     } else {
       files[name] = readFile(path);
     }
   }
   closedir(dir);
   return files;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -1,10 +1,12 @@
 // Runs the built kavro2csv as a user would: in a folder of its own, with
-// standard input and output redirected to files.
+// standard input and output redirected.
 //
 // The tool is the one this build made, unless the environment names another:
 // KAVRO2CSV is the program to run, KAVRO2CSV_RUNNER a command to run it with
 // (such as "wine" for the Windows build).
 #pragma once
+
+#include <sys/types.h>
 
 #include <map>
 #include <string>
@@ -18,6 +20,13 @@ struct ProgramRun {
   std::string errors;    // everything it wrote to standard error
 };
 
+// How standard input reaches the tool, and what else its process is given.
+struct RunOptions {
+  bool input_through_pipe = false;  // a pipe already holding all the input
+  const char* input_path = nullptr;  // this file instead of the input bytes
+  void (*in_child)() = nullptr;      // runs in the new process before the tool
+};
+
 // True when the tool under test is a Windows executable.
 bool testingWindowsBuild();
 
@@ -26,11 +35,21 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args);
 
 // Runs the tool in `folder`, feeding it `input` on standard input.
 ProgramRun runTool(const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args = {});
+                   const std::vector<std::string>& args = {},
+                   const RunOptions& options = {});
+
+// Starts the tool with `args` in `folder`, with the given descriptors as its
+// standard input and output (standard error goes to `error_fd`); `in_child`
+// may be null. waitForTool() then gives its exit status, 128 + the signal that ended
+// it, or -1 when it had to be killed after the time limit.
+pid_t startTool(const std::string& folder, int input_fd, int output_fd, int error_fd,
+                void (*in_child)() = nullptr, const std::vector<std::string>& args = {});
+int waitForTool(pid_t child, long* peak_kib = nullptr);
 
 // A new empty folder for one test, and the bytes of the files it holds.
 std::string makeTempFolder();
 std::map<std::string, std::string> readFolder(const std::string& folder);
+std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 void removeTree(const std::string& path);
 

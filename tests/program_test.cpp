@@ -1,7 +1,10 @@
 // Whole-program cases: each sets up a folder, runs the built tool there with
 // the given standard input, and compares the console bytes, the exit status
 // and every file left in the folder.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -43,6 +46,7 @@ struct ProgramCase {
   void (*prepare)(const std::string& folder) = nullptr;
   std::vector<std::string> args = {};
   bool only_on_windows = false;  // a Windows device name, a plain file elsewhere
+  RunOptions options = {};
 };
 
 void linkBookSymbolically(const std::string& folder) {
@@ -56,6 +60,36 @@ void linkBookHard(const std::string& folder) {
 void makeSubfolder(const std::string& folder) {
   ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
 }
+
+// The book may be read by anyone and written by no one.
+void makeBookReadOnly(const std::string& folder) {
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((folder + "/book.txt").c_str(), 0444), 0);
+}
+
+// Runs the tool as an ordinary user, whom file permissions bind.
+void runAsOrdinaryUser() {
+  constexpr uid_t kNobody = 65534;
+  if (geteuid() == 0 && !testingWindowsBuild() &&
+      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    _exit(125);
+  }
+}
+
+// Files may not grow past 100 KiB, as after `ulimit -f 100`.
+constexpr std::size_t kFileSizeLimit = 100 * 1024;
+void limitFileSize() {
+  rlimit limit{kFileSizeLimit, kFileSizeLimit};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+const std::string kLargeBook = repeated("A\r\nB\r\nC\r\n", 30000);
+const std::string kLargeCsv = repeated("A,B,C\r\n", 30000);
 
 const ProgramCase kCases[] = {
     {"Converts", {{"book.txt", kBook}}, "book.txt\r\nout.csv\r\n", kAskBook + kAskCsv, 0,
@@ -125,6 +159,18 @@ const ProgramCase kCases[] = {
     {"BookCannotBeRead", {}, "/proc/self/mem\nout.csv\n",
      kAskBook + kAskCsv + message(texts::kCannotRead), 1, {{"out.csv", ""}},
      "there is no /proc on Windows"},
+    {"ReadOnlyBookNamedAsCsv", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
+     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}, nullptr,
+     makeBookReadOnly, {}, false, {.in_child = runAsOrdinaryUser}},
+    {"CsvBeyondFileSizeLimit", {{"book.txt", kLargeBook}}, "book.txt\nout.csv\n",
+     kAskBook + kAskCsv + message(texts::kCannotWrite), 1,
+     {{"book.txt", kLargeBook}, {"out.csv", kLargeCsv.substr(0, kFileSizeLimit)}},
+     "file-size limits are a POSIX matter", nullptr, {}, false, {.in_child = limitFileSize}},
+    {"BookIsStandardInputInOnePipe", {}, "/dev/stdin\nout.csv\nA\nB\nC\n",
+     kAskBook + kAskCsv, 0, {{"out.csv", "A,B,C\r\n"}}, "there is no /dev/stdin on Windows",
+     nullptr, {}, false, {.input_through_pipe = true}},
+    {"EndlessName", {}, "", kAskBook + message(texts::kNameTooLong), 1, {}, nullptr, nullptr,
+     {}, false, {.input_path = "/dev/zero"}},
 };
 
 // Names the case instead of dumping its bytes in test listings.
@@ -140,7 +186,7 @@ TEST_P(ProgramTest, Run) {
   for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
   if (c.prepare != nullptr) c.prepare(folder);
 
-  ProgramRun run = runTool(folder, c.input, c.args);
+  ProgramRun run = runTool(folder, c.input, c.args, c.options);
   EXPECT_EQ(run.exit_status, c.status);
   EXPECT_EQ(run.console, c.console);
   EXPECT_EQ(run.errors, "");
