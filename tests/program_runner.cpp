@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +37,25 @@ int pipeHolding(const std::string& bytes) {
   }
   close(ends[1]);
   return ends[0];
+}
+
+// The peak resident memory, in KiB, of process `pid` once it runs another
+// program than this one (before that it is a copy of this process); 0 when
+// not known.
+long peakMemoryOfOther(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char mine[4096] = {};
+  char theirs[4096] = {};
+  if (readlink("/proc/self/exe", mine, sizeof mine - 1) < 0 ||
+      readlink((proc + "/exe").c_str(), theirs, sizeof theirs - 1) < 0 ||
+      std::string(mine) == theirs) {
+    return 0;
+  }
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -79,8 +98,9 @@ pid_t startTool(const std::string& folder, int input_fd, int output_fd, int erro
 int waitForTool(pid_t child, long* peak_kib) {
   auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
   int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, WNOHANG, &usage) == 0) {
+  long peak = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (peak_kib != nullptr) peak = std::max(peak, peakMemoryOfOther(child));
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -88,7 +108,7 @@ int waitForTool(pid_t child, long* peak_kib) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
+  if (peak_kib != nullptr) *peak_kib = peak;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }

@@ -1,0 +1,265 @@
+// The tool among other programs on a POSIX system: pipes and FIFOs at either
+// end, standard streams left in odd states, limits on the process. Each case
+// starts the built tool with the descriptors a shell or another program
+// would give it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/console_texts.h"
+#include "tests/program_runner.h"
+
+namespace kavro::testing {
+namespace {
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+const std::string kAskBoth =
+    line(texts::kFrameEdge) + line(texts::kFrameSide) + line(texts::kTitle) +
+    line(texts::kFrameSide) + line(texts::kFrameEdge) + line(texts::kSpacer) +
+    line(texts::kAskBookName) + line(texts::kSpacer) + line(texts::kSpacer) +
+    line(texts::kAskCsvName) + line(texts::kSpacer);
+std::string message(std::string_view text) { return line(texts::kSpacer) + line(text); }
+
+bool writeAllTo(int fd, const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The other program at a FIFO: from a thread of its own it writes `bytes`
+// into it, or reads at most `limit` bytes from it and leaves. If the tool
+// never opens its end, finish() opens that end instead, so nothing hangs.
+class FifoPeer {
+ public:
+  enum Direction { kWrites, kReads };
+
+  FifoPeer(std::string path, Direction direction, std::string bytes = "",
+           std::size_t limit = std::string::npos)
+      : path_(std::move(path)), direction_(direction), sent_(std::move(bytes)), limit_(limit),
+        thread_([this] { run(); }) {}
+  FifoPeer(const FifoPeer&) = delete;
+  FifoPeer& operator=(const FifoPeer&) = delete;
+  ~FifoPeer() { (void)finish(); }
+
+  // Waits for the peer to be done; what it read.
+  const std::string& finish() {
+    if (thread_.joinable()) {
+      if (!opened_) {
+        int other = open(path_.c_str(), (direction_ == kWrites ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+        if (other >= 0) close(other);
+      }
+      thread_.join();
+    }
+    return received_;
+  }
+
+ private:
+  void run() {
+    int fd = open(path_.c_str(), direction_ == kWrites ? O_WRONLY : O_RDONLY);
+    opened_ = true;
+    if (fd < 0) return;
+    if (direction_ == kWrites) {
+      (void)writeAllTo(fd, sent_);
+    } else {
+      char buffer[65536];
+      while (received_.size() < limit_) {
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit_ - received_.size()));
+        if (n <= 0) break;
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    close(fd);
+  }
+
+  std::string path_;
+  Direction direction_;
+  std::string sent_;
+  std::size_t limit_;
+  std::string received_;
+  std::atomic<bool> opened_{false};
+  std::thread thread_;  // last: it starts once the rest is set up
+};
+
+class SurroundingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testingWindowsBuild()) GTEST_SKIP() << "pipes and FIFOs as POSIX has them";
+    signal(SIGPIPE, SIG_IGN);  // a peer whose tool has gone must not end the test
+    folder_ = makeTempFolder();
+  }
+  void TearDown() override {
+    if (!folder_.empty()) removeTree(folder_);
+  }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  void makeFifo(const std::string& name) const {
+    ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0);
+  }
+
+  // Runs the tool with standard input from `input_fd` (or the bytes of
+  // `names`) and standard output to `output_fd` (or a file whose bytes come
+  // back in `console`); returns its exit status.
+  int run(const std::string& names, std::string* console, long* peak_kib = nullptr,
+          void (*in_child)() = nullptr, int input_fd = -1, int output_fd = -1) {
+    const std::string in_path = folder_ + ".stdin";
+    const std::string out_path = folder_ + ".stdout";
+    writeFile(in_path, names);
+    int in = input_fd >= 0 ? input_fd : open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = startTool(folder_, in, output_fd >= 0 ? output_fd : out, out, in_child);
+    if (input_fd < 0) close(in);
+    close(out);
+    int status = waitForTool(child, peak_kib);
+    *console = readFile(out_path);
+    unlink(in_path.c_str());
+    unlink(out_path.c_str());
+    return status;
+  }
+
+  std::string folder_;
+};
+
+// A line long enough that a buffer growing with it would show in memory.
+const std::string kLongLine(32 << 20, 'x');
+
+// Long first and trailing lines pass through FIFOs at either end in the
+// memory that a three-line book takes; a FIFO at both ends still converts.
+TEST_F(SurroundingsTest, LongLinesThroughFifos) {
+  struct Ends {
+    bool book_fifo;
+    bool csv_fifo;
+  };
+  // Converts `book` from book to out.csv: the CSV's bytes, and peak memory.
+  auto convert = [&](Ends ends, const std::string& book, const std::string& how,
+                     long* peak) {
+    unlink(path("book").c_str());
+    unlink(path("out.csv").c_str());
+    if (ends.book_fifo) {
+      makeFifo("book");
+    } else {
+      writeFile(path("book"), book);
+    }
+    if (ends.csv_fifo) makeFifo("out.csv");
+    std::optional<FifoPeer> feeder;
+    std::optional<FifoPeer> drainer;
+    if (ends.book_fifo) feeder.emplace(path("book"), FifoPeer::kWrites, book);
+    if (ends.csv_fifo) drainer.emplace(path("out.csv"), FifoPeer::kReads);
+    std::string console;
+    EXPECT_EQ(run("book\nout.csv\n", &console, peak), 0) << how;
+    EXPECT_EQ(console, kAskBoth) << how;
+    feeder.reset();
+    return ends.csv_fifo ? drainer->finish() : readFile(path("out.csv"));
+  };
+  struct Shape {
+    const char* name;
+    std::string book;
+    std::string csv;
+  };
+  const Shape shapes[] = {
+      {"long first line", kLongLine + "\r\nB\r\nC\r\n", kLongLine + ",B,C\r\n"},
+      {"long trailing line", "A\r\nB\r\nC\r\n" + kLongLine, "A,B,C\r\n"},
+  };
+  for (Ends ends : {Ends{true, false}, Ends{false, true}, Ends{true, true}}) {
+    const std::string where = std::string(ends.book_fifo ? "book a FIFO" : "book a file") +
+                              (ends.csv_fifo ? ", CSV a FIFO" : ", CSV a file");
+    long small_peak = 0;
+    EXPECT_EQ(convert(ends, "A\r\nB\r\nC\r\n", where, &small_peak), "A,B,C\r\n") << where;
+    for (const Shape& shape : shapes) {
+      const std::string how = std::string(shape.name) + ", " + where;
+      long peak = 0;
+      std::string csv = convert(ends, shape.book, how, &peak);
+      EXPECT_TRUE(csv == shape.csv) << how << ": " << csv.size() << " bytes";
+      if (!ends.book_fifo || !ends.csv_fifo) {
+        EXPECT_LT(peak, small_peak + 4096) << how << ": peak KiB, against a short book";
+      }
+    }
+  }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// A CSV reader that leaves early: a write error, not death by SIGPIPE.
+TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
+  writeFile(path("book.txt"), repeated("A\r\nB\r\nC\r\n", 200000));
+  makeFifo("out.csv");
+  FifoPeer reader(path("out.csv"), FifoPeer::kReads, "", 1);
+  std::string console;
+  EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
+  EXPECT_EQ(console, kAskBoth + message(texts::kCannotWrite));
+}
+
+// Standard output a pipe that nobody reads any more: the conversion is done
+// all the same, since nothing on the console is needed for it.
+TEST_F(SurroundingsTest, StandardOutputAlreadyClosed) {
+  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::string console;
+  EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, nullptr, -1, ends[1]), 0);
+  close(ends[1]);
+  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+}
+
+// Standard input left non-blocking, with the names arriving later: the tool
+// waits for them.
+TEST_F(SurroundingsTest, NonBlockingStandardInput) {
+  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)writeAllTo(ends[1], "book.txt\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)writeAllTo(ends[1], "out.csv\r\n");
+    close(ends[1]);
+  });
+  std::string console;
+  EXPECT_EQ(run("", &console, nullptr, nullptr, ends[0]), 0);
+  typist.join();
+  close(ends[0]);
+  EXPECT_EQ(console, kAskBoth);
+  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+}
+
+// Only a FIFO-to-FIFO conversion needs memory for an entry; when none can be
+// had, the tool says so instead of aborting.
+void limitAddressSpace() {
+  constexpr rlim_t kLimit = 48 << 20;
+  rlimit limit{kLimit, kLimit};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+}
+
+TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
+#if KAVRO2CSV_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  makeFifo("book");
+  makeFifo("out.csv");
+  FifoPeer feeder(path("book"), FifoPeer::kWrites, std::string(64 << 20, 'x') + "\nB\nC\n");
+  FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
+  std::string console;
+  EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace), 1);
+  EXPECT_EQ(console, kAskBoth + message(texts::kOutOfMemory));
+}
+
+}  // namespace
+}  // namespace kavro::testing
