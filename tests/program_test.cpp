@@ -90,6 +90,13 @@ std::string repeated(const std::string& text, std::size_t times) {
 }
 const std::string kLargeBook = repeated("A\r\nB\r\nC\r\n", 30000);
 const std::string kLargeCsv = repeated("A,B,C\r\n", 30000);
+// Lines longer than the tool's buffers, in every place of an
+// entry, and an unfinished entry of them at the end.
+const std::string kLongLine = repeated("long\rline ", 100000);
+const std::string kLongText = repeated("longline ", 100000);
+const std::string kLongLinesBook = kLongLine + "\r\nB\r\nC\r\nA\r\n" + kLongLine + "\r\n" +
+                                   kLongLine + "\r\nD\r\n" + kLongLine;
+const std::string kLongLinesCsv = kLongText + ",B,C\r\nA," + kLongText + "," + kLongText + "\r\n";
 
 const ProgramCase kCases[] = {
     {"Converts", {{"book.txt", kBook}}, "book.txt\r\nout.csv\r\n", kAskBook + kAskCsv, 0,
@@ -106,6 +113,8 @@ const ProgramCase kCases[] = {
      "b\nc\n", kAskBook + kAskCsv, 0,
      {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
       {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
+    {"LongLines", {{"book.txt", kLongLinesBook}}, "book.txt\nout.csv\n", kAskBook + kAskCsv, 0,
+     {{"book.txt", kLongLinesBook}, {"out.csv", kLongLinesCsv}}},
     {"EmptyBookGivesEmptyCsv", {{"book.txt", ""}}, "book.txt\nout.csv\n",
      kAskBook + kAskCsv, 0, {{"book.txt", ""}, {"out.csv", ""}}},
     {"NinetyNineByteNames", {{kName99, "A\nB\nC\n"}}, kName99 + "\n" + kName99 + "x\n",

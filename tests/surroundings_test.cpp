@@ -132,8 +132,6 @@ class SurroundingsTest : public ::testing::Test {
   std::string folder_;
 };
 
-// A line long enough that a buffer growing with it would show in memory.
-const std::string kLongLine(32 << 20, 'x');
 
 // Long first and trailing lines pass through FIFOs at either end in the
 // memory that a three-line book takes; a FIFO at both ends still converts.
@@ -163,6 +161,8 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
     feeder.reset();
     return ends.csv_fifo ? drainer->finish() : readFile(path("out.csv"));
   };
+  // A line long enough that a buffer growing with it would show in memory.
+  const std::string kLongLine(32 << 20, 'x');
   struct Shape {
     const char* name;
     std::string book;

@@ -132,5 +132,16 @@ TEST(TextWriterTest, CreateEmptiesOnlyAFileThatIsNotTheInput) {
   std::remove(csv.c_str());
 }
 
+// When the book's identity cannot be learnt, no file is emptied: it might be
+// the book under another name.
+TEST(TextWriterTest, CreateEmptiesNothingWhenTheInputIsUnknown) {
+  const std::string csv = tempPath("text_writer_test_unknown.csv");
+  writeFile(csv, "old contents");
+  TextWriter writer;
+  EXPECT_EQ(writer.create(csv, FileIdentity{}), CreateResult::kSameFileAsInput);
+  EXPECT_EQ(readFile(csv), "old contents");
+  std::remove(csv.c_str());
+}
+
 }  // namespace
 }  // namespace kavro
