@@ -123,6 +123,10 @@ class TextReader {
   LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
   // Where copyBlock() stopped: at the block's sentinel or at a Ctrl-Z.
   void stopCopyAt(const char* sub);
+  // copyBlock() for the bytes in [from, to), one at a time; false when it
+  // stopped at a Ctrl-Z or the block's sentinel.
+  template <typename LineSink>
+  bool copyBytes(const char* from, const char* to, LineSink& sink);
   // Reads the next raw block, of at most `read_size` bytes; false when the
   // input has ended.
   bool refill(std::size_t read_size);
@@ -142,7 +146,8 @@ class TextReader {
 
 // Chunks are taken at a fixed stride, so that the next load never waits for
 // the outcome of this one; each run of text between stops is copied with one
-// chunk store, its surplus overwritten by what follows.
+// chunk store, its surplus overwritten by what follows. A run of CRs, rare in
+// a book, is cheaper taken a byte at a time to the chunk's end.
 template <typename LineSink>
 void TextReader::copyBlock(LineSink& sink) {
   const char* in = block_.get() + pos_;
@@ -155,6 +160,7 @@ void TextReader::copyBlock(LineSink& sink) {
       continue;
     }
     const char* from = in;  // the first byte not yet copied
+    bool run_of_crs = false;
     do {
       unsigned at_index = scan::firstHit(stops);
       const char* at = in + at_index;
@@ -164,7 +170,11 @@ void TextReader::copyBlock(LineSink& sink) {
       stops &= stops - 1;
       if (*at == '\r') {
         // Dropped; a CR LF inside the chunk is taken as one line end.
-        if (*from != '\n' || at_index == scan::kChunkSize - 1) continue;
+        if (*from != '\n' || at_index == scan::kChunkSize - 1) {
+          if (*from != '\r') continue;
+          run_of_crs = true;
+          break;
+        }
         ++from;
         stops &= stops - 1;
       } else if (*at != '\n') {
@@ -173,9 +183,29 @@ void TextReader::copyBlock(LineSink& sink) {
       }
       sink.endLine();
     } while (stops != 0);
+    if (run_of_crs) {  // the rest of the chunk a byte at a time
+      if (!copyBytes(from, in + scan::kChunkSize, sink)) return;
+      continue;
+    }
     scan::store(sink.out, scan::load(from));
     sink.out += in + scan::kChunkSize - from;
   }
+}
+
+template <typename LineSink>
+bool TextReader::copyBytes(const char* from, const char* to, LineSink& sink) {
+  for (const char* at = from; at < to; ++at) {
+    if (*at == '\r') continue;
+    if (*at == '\n') {
+      sink.endLine();
+    } else if (*at == '\x1a') {
+      stopCopyAt(at);
+      return false;
+    } else {
+      *sink.out++ = *at;
+    }
+  }
+  return true;
 }
 
 }  // namespace kavro
