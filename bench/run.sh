@@ -5,7 +5,9 @@
 # Usage: bench/run.sh [SIZE] [RUNS]    SIZE of the big book (default 1G), RUNS per command
 # (default 5). Builds the release binary, writes the books under build/bench,
 # times the commands in alternation, and prints medians, ratios, peak memory
-# and callgrind's instructions per input byte.
+# and callgrind's instructions per input byte; then peak memory and CPU time
+# of the big book beside a book of the same size whose first line is a tenth
+# of it, to show that memory does not follow the length of a line.
 #
 # Each timed command writes a new file: its output from the run before is
 # removed and the disk synced first, outside the timing, so that no command
@@ -78,6 +80,20 @@ peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
     awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
 echo "peak resident memory: $(peak "$work/1m.txt") KiB on 1 MB, $(peak "$big") KiB on $size"
+
+# A book as big as the big one whose first line is a tenth of it.
+if [ ! -f "$work/long-line.txt" ]; then
+  { head -c $((bytes / 10)) /dev/zero | tr '\0' x; printf '\r\n'
+    head -c $((bytes - bytes / 10 - 2)) "$big"; } >"$work/long-line.txt"
+fi
+usage() {  # usage BOOK: peak KiB and CPU seconds (user + system) of one conversion
+  printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
+  rm -f "$work/peak.csv"; sync
+  /usr/bin/time -f '%M %U %S' "$bin/kavro2csv" <"$work/names" 2>&1 >/dev/null |
+    awk 'END { printf "%6d KiB peak, %.2f s CPU", $1, $2 + $3 }'
+}
+echo "normal book:               $(usage "$big")"
+echo "first line a tenth of it:  $(usage "$work/long-line.txt")"
 
 printf '%s\r\n%s\r\n' "$work/10m.txt" "$work/peak.csv" >"$work/names"
 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$bin/kavro2csv" \

@@ -63,6 +63,9 @@ class TextReader {
   static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kScanSlack = scan::kSlack;
+  // The block holds its bytes, the sentinel after them, and kScanSlack more:
+  // a chunk loaded at the sentinel must stay inside it.
+  static_assert(1 + kScanSlack >= scan::kChunkSize);
 
   // A reader with no input: it reports the end until open() succeeds.
   // `block_size` (> 0) is the most it asks of its source at once.
