@@ -1,6 +1,12 @@
 #include "app/console_texts.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <clocale>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 namespace kavro {
 namespace {
@@ -14,23 +20,78 @@ TEST(ConsoleTextsTest, HaveTheirShiftJisLengths) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {"frame edge", texts::kFrameEdge, 42},
-      {"frame side", texts::kFrameSide, 42},
-      {"title", texts::kTitle, 42},
-      {"spacer", texts::kSpacer, 42},
-      {"ask book name", texts::kAskBookName, 36},
-      {"no such file", texts::kNoSuchFile, 34},
-      {"ask csv name", texts::kAskCsvName, 66},
-      {"cannot create", texts::kCannotCreate, 34},
-      {"same file", texts::kSameFile, 46},
-      {"cannot write", texts::kCannotWrite, 34},
-      {"cannot read", texts::kCannotRead, 34},
-      {"name too long", texts::kNameTooLong, 24},
-      {"out of memory", texts::kOutOfMemory, 20},
+      {"frame edge", texts::kShiftJis.frame_edge, 42},
+      {"frame side", texts::kShiftJis.frame_side, 42},
+      {"title", texts::kShiftJis.title, 42},
+      {"spacer", texts::kShiftJis.spacer, 42},
+      {"ask book name", texts::kShiftJis.ask_book_name, 36},
+      {"no such file", texts::kShiftJis.no_such_file, 34},
+      {"ask csv name", texts::kShiftJis.ask_csv_name, 66},
+      {"cannot create", texts::kShiftJis.cannot_create, 34},
+      {"same file", texts::kShiftJis.same_file, 46},
+      {"cannot write", texts::kShiftJis.cannot_write, 34},
+      {"cannot read", texts::kShiftJis.cannot_read, 34},
+      {"name too long", texts::kShiftJis.name_too_long, 24},
+      {"out of memory", texts::kShiftJis.out_of_memory, 20},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text.size(), c.bytes) << c.name;
-  EXPECT_EQ(texts::kTitle.substr(20, 2), "\x81\xa8") << "the arrow";
-  EXPECT_EQ(texts::kNoSuchFile.substr(32), "\x81\x42") << "the closing full stop";
+  EXPECT_EQ(texts::kShiftJis.title.substr(20, 2), "\x81\xa8") << "the arrow";
+  EXPECT_EQ(texts::kShiftJis.no_such_file.substr(32), "\x81\x42") << "the closing full stop";
+}
+
+// Every field of a set, named, in order.
+std::vector<std::pair<const char*, std::string_view>> fieldsOf(const texts::Set& set) {
+  return {{"frame edge", set.frame_edge},       {"frame side", set.frame_side},
+          {"title", set.title},                 {"spacer", set.spacer},
+          {"ask book name", set.ask_book_name}, {"no such file", set.no_such_file},
+          {"ask csv name", set.ask_csv_name},   {"cannot create", set.cannot_create},
+          {"same file", set.same_file},         {"cannot write", set.cannot_write},
+          {"cannot read", set.cannot_read},     {"name too long", set.name_too_long},
+          {"out of memory", set.out_of_memory}};
+}
+
+std::string shiftJisToUtf8(std::string_view text) {
+  iconv_t convert = iconv_open("UTF-8", "CP932");
+  EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1)) << "no CP932 converter";
+  std::string in(text);
+  std::string out(4 * text.size(), '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t from_left = in.size();
+  std::size_t to_left = out.size();
+  EXPECT_NE(iconv(convert, &from, &from_left, &to, &to_left), static_cast<std::size_t>(-1));
+  iconv_close(convert);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+// Columns a UTF-8 text takes on a terminal, as wcwidth counts them.
+int columnsOf(std::string_view utf8) {
+  std::vector<wchar_t> wide(utf8.size() + 1);
+  std::string text(utf8);
+  std::size_t count = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+  EXPECT_NE(count, static_cast<std::size_t>(-1));
+  return wcswidth(wide.data(), count);
+}
+
+// The UTF-8 texts say what the Shift-JIS ones say, but for the space that
+// keeps the title framed where the arrow is narrower; and the frame lines are
+// 42 columns wide on a UTF-8 terminal.
+TEST(ConsoleTextsTest, Utf8TextsMatchTheShiftJisOnes) {
+  auto shift_jis = fieldsOf(texts::kShiftJis);
+  auto utf8 = fieldsOf(texts::kUtf8);
+  ASSERT_EQ(shift_jis.size(), utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    std::string expected = shiftJisToUtf8(shift_jis[i].second);
+    if (std::string_view(utf8[i].first) == "title") expected.insert(expected.size() - 3, " ");
+    EXPECT_EQ(utf8[i].second, expected) << utf8[i].first;
+  }
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (std::string_view line : {texts::kUtf8.frame_edge, texts::kUtf8.frame_side,
+                                texts::kUtf8.title, texts::kUtf8.spacer}) {
+    EXPECT_EQ(columnsOf(line), 42) << line;
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

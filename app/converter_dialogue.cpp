@@ -1,27 +1,27 @@
 #include "app/converter_dialogue.h"
 
-#include "app/console_texts.h"
 #include "convert/entry_assembler.h"
 
 namespace kavro {
 
-ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out)
-    : in_(console_in), out_(console_out) {}
+ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out,
+                                     const texts::Set& texts)
+    : in_(console_in), out_(console_out), texts_(texts) {}
 
 int ConverterDialogue::run() {
   showTitle();
-  ask(texts::kAskBookName);
+  ask(texts_.ask_book_name);
   char book_name[kNameBufferSize];
   std::size_t book_name_length = 0;
   if (!readName(book_name, book_name_length)) return kFailure;
 
   TextReader book;
   if (!book.open(std::string_view(book_name, book_name_length))) {
-    tell(texts::kNoSuchFile);
+    tell(texts_.no_such_file);
     return kSuccess;
   }
 
-  ask(texts::kAskCsvName);
+  ask(texts_.ask_csv_name);
   char csv_name[kNameBufferSize];
   std::size_t csv_name_length = 0;
   if (!readName(csv_name, csv_name_length)) return kFailure;
@@ -31,17 +31,17 @@ int ConverterDialogue::run() {
 }
 
 void ConverterDialogue::showTitle() {
-  out_.writeLine(texts::kFrameEdge);
-  out_.writeLine(texts::kFrameSide);
-  out_.writeLine(texts::kTitle);
-  out_.writeLine(texts::kFrameSide);
-  out_.writeLine(texts::kFrameEdge);
+  out_.writeLine(texts_.frame_edge);
+  out_.writeLine(texts_.frame_side);
+  out_.writeLine(texts_.title);
+  out_.writeLine(texts_.frame_side);
+  out_.writeLine(texts_.frame_edge);
 }
 
 void ConverterDialogue::ask(std::string_view prompt) {
-  out_.writeLine(texts::kSpacer);
+  out_.writeLine(texts_.spacer);
   out_.writeLine(prompt);
-  out_.writeLine(texts::kSpacer);
+  out_.writeLine(texts_.spacer);
   // The prompt must be on screen before the tool waits for the answer; a
   // console that cannot be written to does not stop the conversion.
   (void)out_.flush();
@@ -49,13 +49,13 @@ void ConverterDialogue::ask(std::string_view prompt) {
 
 bool ConverterDialogue::readName(char* buffer, std::size_t& length) {
   NameRead name = in_.readName(buffer, kNameBufferSize);
-  if (name.status == NameStatus::kTooLong) tell(texts::kNameTooLong);
+  if (name.status == NameStatus::kTooLong) tell(texts_.name_too_long);
   length = name.length;
   return name.status == NameStatus::kName;
 }
 
 void ConverterDialogue::tell(std::string_view message) {
-  out_.writeLine(texts::kSpacer);
+  out_.writeLine(texts_.spacer);
   out_.writeLine(message);
 }
 
@@ -65,25 +65,25 @@ int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
     case CreateResult::kCreated:
       break;
     case CreateResult::kCannotCreate:
-      tell(texts::kCannotCreate);
+      tell(texts_.cannot_create);
       return kFailure;
     case CreateResult::kSameFileAsInput:
-      tell(texts::kSameFile);
+      tell(texts_.same_file);
       return kFailure;
   }
   EntryAssembler assembler;
   ConvertResult result = assembler.convertEntries(book, csv);
   bool csv_complete = csv.close();
   if (result == ConvertResult::kReadError) {
-    tell(texts::kCannotRead);
+    tell(texts_.cannot_read);
     return kFailure;
   }
   if (result == ConvertResult::kOutOfMemory) {
-    tell(texts::kOutOfMemory);
+    tell(texts_.out_of_memory);
     return kFailure;
   }
   if (result == ConvertResult::kWriteError || !csv_complete) {
-    tell(texts::kCannotWrite);
+    tell(texts_.cannot_write);
     return kFailure;
   }
   return kSuccess;

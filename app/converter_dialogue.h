@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/console_texts.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -23,8 +24,9 @@ class ConverterDialogue {
   // Room for a name of at most 99 bytes and its NUL.
   static constexpr std::size_t kNameBufferSize = 100;
 
-  // Talks through `console_in` and `console_out`, which must outlive it.
-  ConverterDialogue(TextReader& console_in, TextWriter& console_out);
+  // Talks through `console_in` and `console_out` in the texts of `texts`
+  // (one of the sets in console_texts.h); all must outlive it.
+  ConverterDialogue(TextReader& console_in, TextWriter& console_out, const texts::Set& texts);
 
   [[nodiscard]] int run();
 
@@ -40,6 +42,7 @@ class ConverterDialogue {
 
   TextReader& in_;
   TextWriter& out_;
+  const texts::Set& texts_;
 };
 
 }  // namespace kavro

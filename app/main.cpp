@@ -14,6 +14,11 @@ namespace {
 constexpr std::size_t kConsoleBlockSize = 256;
 constexpr std::size_t kConsoleBufferSize = 4096;
 
+// The texts in the encoding that the console behind standard output shows.
+const kavro::texts::Set& consoleTexts(const kavro::HostFile& standard_output) {
+  return standard_output.showsUtf8() ? kavro::texts::kUtf8 : kavro::texts::kShiftJis;
+}
+
 int run() {
   kavro::HostFile standard_input;
   kavro::HostFile standard_output;
@@ -21,7 +26,8 @@ int run() {
   standard_output.useStandardOutput();
   kavro::TextReader console_in(standard_input, kConsoleBlockSize);
   kavro::TextWriter console_out(standard_output, kConsoleBufferSize);
-  int status = kavro::ConverterDialogue(console_in, console_out).run();
+  kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(standard_output));
+  int status = dialogue.run();
   (void)console_out.flush();  // nothing more can be told if the console fails
   return status;
 }
@@ -31,7 +37,8 @@ int run() {
 int tellOutOfMemory() {
   kavro::HostFile standard_output;
   standard_output.useStandardOutput();
-  for (std::string_view text : {kavro::texts::kSpacer, kavro::texts::kOutOfMemory}) {
+  const kavro::texts::Set& texts = consoleTexts(standard_output);
+  for (std::string_view text : {texts.spacer, texts.out_of_memory}) {
     (void)standard_output.writeAll(text.data(), text.size());
     (void)standard_output.writeAll(kavro::TextWriter::kLineEnd.data(),
                                    kavro::TextWriter::kLineEnd.size());

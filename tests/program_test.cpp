@@ -22,13 +22,13 @@ using Files = std::map<std::string, std::string>;
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
-const std::string kAskBook = line(texts::kFrameEdge) + line(texts::kFrameSide) +
-                             line(texts::kTitle) + line(texts::kFrameSide) +
-                             line(texts::kFrameEdge) + line(texts::kSpacer) +
-                             line(texts::kAskBookName) + line(texts::kSpacer);
+const std::string kAskBook = line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.frame_side) +
+                             line(texts::kShiftJis.title) + line(texts::kShiftJis.frame_side) +
+                             line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.spacer) +
+                             line(texts::kShiftJis.ask_book_name) + line(texts::kShiftJis.spacer);
 const std::string kAskCsv =
-    line(texts::kSpacer) + line(texts::kAskCsvName) + line(texts::kSpacer);
-std::string message(std::string_view text) { return line(texts::kSpacer) + line(text); }
+    line(texts::kShiftJis.spacer) + line(texts::kShiftJis.ask_csv_name) + line(texts::kShiftJis.spacer);
+std::string message(std::string_view text) { return line(texts::kShiftJis.spacer) + line(text); }
 
 const std::string kBook = "Yamada Taro\r\nTokyo\r\n03-1234-5678\r\nA\r\nB\r\nC\r\n";
 const std::string kCsv = "Yamada Taro,Tokyo,03-1234-5678\r\nA,B,C\r\n";
@@ -118,67 +118,67 @@ const ProgramCase kCases[] = {
     {"EmptyBookGivesEmptyCsv", {{"book.txt", ""}}, "book.txt\nout.csv\n",
      kAskBook + kAskCsv, 0, {{"book.txt", ""}, {"out.csv", ""}}},
     {"NinetyNineByteNames", {{kName99, "A\nB\nC\n"}}, kName99 + "\n" + kName99 + "x\n",
-     kAskBook + kAskCsv + message(texts::kNameTooLong), 1, {{kName99, "A\nB\nC\n"}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.name_too_long), 1, {{kName99, "A\nB\nC\n"}}},
     {"NinetyNineByteNamesConvert", {{kName99, "A\nB\nC\n"}}, kName99 + "\nout.csv\n",
      kAskBook + kAskCsv, 0, {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
-    {"MissingBook", {}, "missing.txt\r\n", kAskBook + message(texts::kNoSuchFile), 0, {}},
-    {"EmptyBookName", {}, "\r\nout.csv\r\n", kAskBook + message(texts::kNoSuchFile), 0, {}},
-    {"BookIsAFolder", {}, "sub\n", kAskBook + message(texts::kNoSuchFile), 0,
+    {"MissingBook", {}, "missing.txt\r\n", kAskBook + message(texts::kShiftJis.no_such_file), 0, {}},
+    {"EmptyBookName", {}, "\r\nout.csv\r\n", kAskBook + message(texts::kShiftJis.no_such_file), 0, {}},
+    {"BookIsAFolder", {}, "sub\n", kAskBook + message(texts::kShiftJis.no_such_file), 0,
      {{"sub/", ""}}, nullptr, makeSubfolder},
     {"BookNameWithNul", {{"bo", kBook}}, "bo\0ok\nout.csv\n"s,
-     kAskBook + message(texts::kNoSuchFile), 0, {{"bo", kBook}}},
+     kAskBook + message(texts::kShiftJis.no_such_file), 0, {{"bo", kBook}}},
     {"BookNameWithTrailingSpace", {{"book.txt", kBook}}, "book.txt \nout.csv\n",
-     kAskBook + message(texts::kNoSuchFile), 0, {{"book.txt", kBook}},
+     kAskBook + message(texts::kShiftJis.no_such_file), 0, {{"book.txt", kBook}},
      "Windows drops trailing spaces from file names"},
     {"NoInputAtAll", {}, "", kAskBook, 1, {}},
     {"InputEndsBeforeCsvName", {{"book.txt", kBook}}, "book.txt\r\n\x1aout.csv\r\n",
      kAskBook + kAskCsv, 1, {{"book.txt", kBook}}},
-    {"BookNameTooLong", {}, kName100 + "\n", kAskBook + message(texts::kNameTooLong), 1, {}},
+    {"BookNameTooLong", {}, kName100 + "\n", kAskBook + message(texts::kShiftJis.name_too_long), 1, {}},
     {"MegabytesForAName", {}, std::string(4 << 20, 'n'),
-     kAskBook + message(texts::kNameTooLong), 1, {}},
+     kAskBook + message(texts::kShiftJis.name_too_long), 1, {}},
     {"CsvNameTooLong", {{"book.txt", kBook}}, "book.txt\n" + kName100 + "\n",
-     kAskBook + kAskCsv + message(texts::kNameTooLong), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.name_too_long), 1, {{"book.txt", kBook}}},
     {"CsvNameWithNul", {{"book.txt", kBook}}, "book.txt\nout\0.csv\n"s,
-     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
     {"CsvInMissingFolder", {{"book.txt", kBook}}, "book.txt\nnone/out.csv\n",
-     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
     {"EmptyCsvName", {{"book.txt", kBook}}, "book.txt\n\n",
-     kAskBook + kAskCsv + message(texts::kCannotCreate), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
     {"CsvIsAFolder", {{"book.txt", kBook}}, "book.txt\nsub\n",
-     kAskBook + kAskCsv + message(texts::kCannotCreate), 1,
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1,
      {{"book.txt", kBook}, {"sub/", ""}}, nullptr, makeSubfolder},
     {"CsvSameNameAsBook", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
-     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}},
     {"CsvOtherSpellingOfBook", {{"book.txt", kBook}}, "book.txt\n./book.txt\n",
-     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}},
     {"CsvHardLinkToBook", {{"book.txt", kBook}}, "book.txt\nhard.csv\n",
-     kAskBook + kAskCsv + message(texts::kSameFile), 1,
+     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1,
      {{"book.txt", kBook}, {"hard.csv", kBook}}, nullptr, linkBookHard},
     {"CsvSymbolicLinkToBook", {{"book.txt", kBook}}, "book.txt\nlink.csv\n",
-     kAskBook + kAskCsv + message(texts::kSameFile), 1,
+     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1,
      {{"book.txt", kBook}, {"link.csv@", kBook}}, "symbolic links need privileges there",
      linkBookSymbolically},
     {"CsvToDevNull", {{"book.txt", kBook}}, "book.txt\n/dev/null\n", kAskBook + kAskCsv, 0,
      {{"book.txt", kBook}}, "there is no /dev/null on Windows"},
     {"CsvToFullDisk", {{"book.txt", kBook}}, "book.txt\n/dev/full\n",
-     kAskBook + kAskCsv + message(texts::kCannotWrite), 1, {{"book.txt", kBook}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_write), 1, {{"book.txt", kBook}},
      "there is no /dev/full on Windows"},
     {"CsvToNulDevice", {{"book.txt", kBook}}, "book.txt\nNUL\n", kAskBook + kAskCsv, 0,
      {{"book.txt", kBook}}, nullptr, nullptr, {}, true},
     {"BookCannotBeRead", {}, "/proc/self/mem\nout.csv\n",
-     kAskBook + kAskCsv + message(texts::kCannotRead), 1, {{"out.csv", ""}},
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_read), 1, {{"out.csv", ""}},
      "there is no /proc on Windows"},
     {"ReadOnlyBookNamedAsCsv", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
-     kAskBook + kAskCsv + message(texts::kSameFile), 1, {{"book.txt", kBook}}, nullptr,
+     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}, nullptr,
      makeBookReadOnly, {}, false, {.in_child = runAsOrdinaryUser}},
     {"CsvBeyondFileSizeLimit", {{"book.txt", kLargeBook}}, "book.txt\nout.csv\n",
-     kAskBook + kAskCsv + message(texts::kCannotWrite), 1,
+     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_write), 1,
      {{"book.txt", kLargeBook}, {"out.csv", kLargeCsv.substr(0, kFileSizeLimit)}},
      "file-size limits are a POSIX matter", nullptr, {}, false, {.in_child = limitFileSize}},
     {"BookIsStandardInputInOnePipe", {}, "/dev/stdin\nout.csv\nA\nB\nC\n",
      kAskBook + kAskCsv, 0, {{"out.csv", "A,B,C\r\n"}}, "there is no /dev/stdin on Windows",
      nullptr, {}, false, {.input_through_pipe = true}},
-    {"EndlessName", {}, "", kAskBook + message(texts::kNameTooLong), 1, {}, nullptr, nullptr,
+    {"EndlessName", {}, "", kAskBook + message(texts::kShiftJis.name_too_long), 1, {}, nullptr, nullptr,
      {}, false, {.input_path = "/dev/zero"}},
 };
 

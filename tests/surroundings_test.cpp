@@ -24,11 +24,11 @@ namespace {
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 const std::string kAskBoth =
-    line(texts::kFrameEdge) + line(texts::kFrameSide) + line(texts::kTitle) +
-    line(texts::kFrameSide) + line(texts::kFrameEdge) + line(texts::kSpacer) +
-    line(texts::kAskBookName) + line(texts::kSpacer) + line(texts::kSpacer) +
-    line(texts::kAskCsvName) + line(texts::kSpacer);
-std::string message(std::string_view text) { return line(texts::kSpacer) + line(text); }
+    line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.frame_side) + line(texts::kShiftJis.title) +
+    line(texts::kShiftJis.frame_side) + line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.spacer) +
+    line(texts::kShiftJis.ask_book_name) + line(texts::kShiftJis.spacer) + line(texts::kShiftJis.spacer) +
+    line(texts::kShiftJis.ask_csv_name) + line(texts::kShiftJis.spacer);
+std::string message(std::string_view text) { return line(texts::kShiftJis.spacer) + line(text); }
 
 bool writeAllTo(int fd, const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
@@ -202,7 +202,7 @@ TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
   FifoPeer reader(path("out.csv"), FifoPeer::kReads, "", 1);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kCannotWrite));
+  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.cannot_write));
 }
 
 // Standard output a pipe that nobody reads any more: the conversion is done
@@ -258,7 +258,7 @@ TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
   FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
   std::string console;
   EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kOutOfMemory));
+  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
 }
 
 }  // namespace

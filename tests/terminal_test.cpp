@@ -1,9 +1,12 @@
 // The tool at a real terminal: its first prompt must be on screen while it
-// waits for the answer, not only once standard input ends.
+// waits for the answer, not only once standard input ends; and its texts come
+// in the encoding the terminal's locale shows, while redirected output stays
+// Shift-JIS.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,8 +33,38 @@ bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeo
   return true;
 }
 
-TEST(TerminalTest, PromptIsShownBeforeTheToolWaits) {
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// The title and the first prompt, as the tool writes them in `texts`.
+std::string untilFirstPrompt(const texts::Set& texts) {
+  return line(texts.frame_edge) + line(texts.frame_side) + line(texts.title) +
+         line(texts.frame_side) + line(texts.frame_edge) + line(texts.spacer) +
+         line(texts.ask_book_name) + line(texts.spacer);
+}
+
+// The locale of the environment the tool starts in: only these variables.
+void setLocaleVariables(const char* lc_all, const char* lang) {
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  unsetenv("LANG");
+  if (lc_all != nullptr) setenv("LC_ALL", lc_all, 1);
+  if (lang != nullptr) setenv("LANG", lang, 1);
+}
+
+struct LocaleCase {
+  const char* name;
+  const char* lc_all;
+  const char* lang;
+  const texts::Set* texts;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   if (testingWindowsBuild()) GTEST_SKIP() << "a Windows console is no POSIX terminal";
+  const LocaleCase& c = GetParam();
   const std::string folder = makeTempFolder();
   std::vector<std::string> command = toolCommand({});
   std::vector<char*> argv;
@@ -44,23 +77,44 @@ TEST(TerminalTest, PromptIsShownBeforeTheToolWaits) {
   pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setLocaleVariables(c.lc_all, c.lang);
     if (chdir(folder.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  const std::string prompt = std::string(texts::kAskBookName) + "\r\n" +
-                             std::string(texts::kSpacer) + "\r\n";
   std::string seen;
-  EXPECT_TRUE(awaitOutput(terminal, prompt, seen, 20000)) << "seen: " << seen;
+  EXPECT_TRUE(awaitOutput(terminal, untilFirstPrompt(*c.texts), seen, 20000)) << "seen: " << seen;
+  EXPECT_EQ(seen, untilFirstPrompt(*c.texts)) << "nothing else before the answer";
 
   const std::string answer = "missing.txt\n";
   ASSERT_EQ(write(terminal, answer.data(), answer.size()),
             static_cast<ssize_t>(answer.size()));
-  EXPECT_TRUE(awaitOutput(terminal, std::string(texts::kNoSuchFile) + "\r\n", seen, 20000));
+  EXPECT_TRUE(awaitOutput(terminal, line(c.texts->no_such_file), seen, 20000)) << seen;
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(terminal);
+  removeTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TerminalTest,
+    ::testing::Values(LocaleCase{"Utf8Lang", nullptr, "C.UTF-8", &texts::kUtf8},
+                      LocaleCase{"Utf8OverridingLang", "C.UTF-8", "C", &texts::kUtf8},
+                      LocaleCase{"PlainC", "C", "C.UTF-8", &texts::kShiftJis},
+                      LocaleCase{"NoLocaleAtAll", nullptr, nullptr, &texts::kShiftJis}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+void useUtf8Locale() { setLocaleVariables(nullptr, "C.UTF-8"); }
+
+// Whatever the locale, output that goes to a file or a pipe is the Shift-JIS
+// of old, byte for byte.
+TEST(RedirectedOutputTest, StaysShiftJisInAUtf8Locale) {
+  const std::string folder = makeTempFolder();
+  ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = useUtf8Locale});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.console, untilFirstPrompt(texts::kShiftJis) + line(texts::kShiftJis.spacer) +
+                             line(texts::kShiftJis.no_such_file));
   removeTree(folder);
 }
 

@@ -34,6 +34,7 @@ class HostFile final : public ByteSource, public ByteSink {
       handle_ = other.handle_;
       owned_ = other.owned_;
       regular_ = other.regular_;
+      held_lead_byte_ = other.held_lead_byte_;
       other.handle_ = kNoHandle;
       other.owned_ = false;
       other.regular_ = false;
@@ -65,6 +66,12 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
+  // True when this is a terminal whose locale's character set is UTF-8, so
+  // that text meant for a person there must be UTF-8. Elsewhere text goes as
+  // Shift-JIS: to files and pipes as it is, and to a Windows console through
+  // writeAll(), which shows it as Unicode at any code page.
+  [[nodiscard]] bool showsUtf8() const;
+
   // What the host calls the open file; nothing known when nothing is open or
   // the host cannot tell.
   [[nodiscard]] FileIdentity identity() const;
@@ -91,6 +98,9 @@ class HostFile final : public ByteSource, public ByteSink {
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
   bool regular_ = false;  // an owned regular file
+  // A Windows console shown Shift-JIS as Unicode: the first byte of a
+  // character whose second byte has not been written yet, or 0.
+  char held_lead_byte_ = 0;
 };
 
 }  // namespace kavro

@@ -1,10 +1,14 @@
 // HostFile on POSIX systems: plain file descriptors.
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "textio/host_file.h"
 
@@ -138,6 +142,19 @@ bool HostFile::cutBack(std::uint64_t length) {
   if (!regular_) return false;
   return truncateTo(fdOf(handle_), length) &&
          ::lseek(fdOf(handle_), static_cast<off_t>(length), SEEK_SET) >= 0;
+}
+
+bool HostFile::showsUtf8() const {
+  if (!isOpen() || ::isatty(fdOf(handle_)) != 1) return false;
+  // The character set that LC_ALL, LC_CTYPE and LANG choose; the tool then
+  // goes back to the neutral locale, as nothing else of it depends on one.
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string_view codeset = ::nl_langinfo(CODESET);
+    utf8 = codeset == "UTF-8" || codeset == "utf-8" || codeset == "utf8" || codeset == "UTF8";
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
 }
 
 FileIdentity HostFile::identity() const {

@@ -50,6 +50,58 @@ FileIdentity identityOfHandle(HANDLE file) {
   return identity;
 }
 
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+bool writeWide(HANDLE console, const wchar_t* text, DWORD count) {
+  while (count > 0) {
+    DWORD wrote = 0;
+    if (!WriteConsoleW(console, text, count, &wrote, nullptr) || wrote == 0) return false;
+    text += wrote;
+    count -= wrote;
+  }
+  return true;
+}
+
+// Shows Shift-JIS bytes on a console as Unicode, which reads right whatever
+// the console's code page. A character whose second byte is still to come
+// waits in `held`.
+bool writeShiftJisToConsole(HANDLE console, char& held, const char* bytes, std::size_t count) {
+  constexpr UINT kShiftJis = 932;
+  constexpr std::size_t kPiece = 256;  // bytes converted at a time
+  char piece[kPiece + 1];
+  wchar_t wide[kPiece + 1];
+  std::size_t used = 0;
+  if (held != 0) piece[used++] = held;
+  held = 0;
+  const char* const end = bytes + count;
+  while (bytes < end || used > 0) {
+    while (used < kPiece && bytes < end) piece[used++] = *bytes++;
+    // Convert whole characters only; a lead byte at the end waits for more.
+    std::size_t whole = 0;
+    while (whole < used) {
+      std::size_t size = IsDBCSLeadByteEx(kShiftJis, static_cast<BYTE>(piece[whole])) ? 2 : 1;
+      if (whole + size > used) break;
+      whole += size;
+    }
+    if (whole < used && bytes == end) {
+      held = piece[whole];
+      used = whole;
+    }
+    int length = MultiByteToWideChar(kShiftJis, 0, piece, static_cast<int>(whole), wide,
+                                     static_cast<int>(kPiece + 1));
+    if (whole > 0 && (length <= 0 || !writeWide(console, wide, static_cast<DWORD>(length)))) {
+      return false;
+    }
+    std::copy(piece + whole, piece + used, piece);
+    used -= whole;
+    if (bytes == end && used == 0) break;
+  }
+  return true;
+}
+
 LARGE_INTEGER largeInteger(std::uint64_t value) {
   LARGE_INTEGER large;
   large.QuadPart = static_cast<LONGLONG>(value);
@@ -128,6 +180,9 @@ ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capa
 
 bool HostFile::writeAll(const char* bytes, std::size_t count) {
   if (!isOpen()) return false;
+  if (!owned_ && isConsole(handleOf(handle_))) {
+    return writeShiftJisToConsole(handleOf(handle_), held_lead_byte_, bytes, count);
+  }
   while (count > 0) {
     DWORD wrote = 0;
     DWORD wanted = static_cast<DWORD>(std::min(count, kLargestTransfer));
@@ -145,6 +200,8 @@ bool HostFile::cutBack(std::uint64_t length) {
          SetFilePointerEx(handleOf(handle_), largeInteger(length), nullptr, FILE_BEGIN) &&
          SetEndOfFile(handleOf(handle_));
 }
+
+bool HostFile::showsUtf8() const { return false; }  // consoles get Unicode from writeAll()
 
 FileIdentity HostFile::identity() const {
   return isOpen() ? identityOfHandle(handleOf(handle_)) : FileIdentity{};
