@@ -25,6 +25,12 @@ class ByteSource {
   // Reads at most `capacity` (> 0) bytes into `buffer`.
   [[nodiscard]] virtual ReadResult readSome(char* buffer, std::size_t capacity) = 0;
 
+  // The most bytes that readSome() may be asked for without taking any past
+  // the end of the current line: one, unless the source hands out a line at a
+  // time (a Windows console), when reading more is also what keeps a
+  // character's bytes together.
+  [[nodiscard]] virtual std::size_t lineSafeReadSize() const { return 1; }
+
   // True when readAt() works: the bytes can be read again, at any offset.
   [[nodiscard]] virtual bool canReadAt() const { return false; }
   // Reads at most `capacity` (> 0) bytes from `offset` on, counted from the

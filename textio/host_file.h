@@ -34,7 +34,6 @@ class HostFile final : public ByteSource, public ByteSink {
       handle_ = other.handle_;
       owned_ = other.owned_;
       regular_ = other.regular_;
-      held_lead_byte_ = other.held_lead_byte_;
       other.handle_ = kNoHandle;
       other.owned_ = false;
       other.regular_ = false;
@@ -57,6 +56,7 @@ class HostFile final : public ByteSource, public ByteSink {
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override;
   [[nodiscard]] bool writeAll(const char* bytes, std::size_t count) override;
+  [[nodiscard]] std::size_t lineSafeReadSize() const override;
 
   // A regular file can be read again at an offset and cut back; pipes,
   // devices and terminals cannot.
@@ -66,10 +66,11 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
-  // True when this is a terminal whose locale's character set is UTF-8, so
-  // that text meant for a person there must be UTF-8. Elsewhere text goes as
-  // Shift-JIS: to files and pipes as it is, and to a Windows console through
-  // writeAll(), which shows it as Unicode at any code page.
+  // True when text meant for a person here must be UTF-8: a terminal whose
+  // locale's character set is UTF-8, or a Windows console at a code page
+  // other than Shift-JIS's. Elsewhere text goes as Shift-JIS: to files and
+  // pipes as it is. A Windows console is shown either as Unicode by
+  // writeAll(), so that it reads right at any code page.
   [[nodiscard]] bool showsUtf8() const;
 
   // What the host calls the open file; nothing known when nothing is open or
@@ -98,9 +99,10 @@ class HostFile final : public ByteSource, public ByteSink {
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
   bool regular_ = false;  // an owned regular file
-  // A Windows console shown Shift-JIS as Unicode: the first byte of a
-  // character whose second byte has not been written yet, or 0.
-  char held_lead_byte_ = 0;
+  // A Windows console shown text as Unicode: the first bytes of a character
+  // whose last byte has not been written yet.
+  char held_[3] = {};
+  std::uint8_t held_count_ = 0;
 };
 
 }  // namespace kavro

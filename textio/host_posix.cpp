@@ -116,6 +116,8 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   }
 }
 
+std::size_t HostFile::lineSafeReadSize() const { return 1; }
+
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!regular_) return {0, true};
   for (;;) {

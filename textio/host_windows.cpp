@@ -65,39 +65,53 @@ bool writeWide(HANDLE console, const wchar_t* text, DWORD count) {
   return true;
 }
 
-// Shows Shift-JIS bytes on a console as Unicode, which reads right whatever
-// the console's code page. A character whose second byte is still to come
-// waits in `held`.
-bool writeShiftJisToConsole(HANDLE console, char& held, const char* bytes, std::size_t count) {
-  constexpr UINT kShiftJis = 932;
+constexpr UINT kShiftJis = 932;
+
+// The code page in which the tool writes text for a console: Shift-JIS where
+// the console shows it (and its arrow is two columns wide, as the texts
+// expect), UTF-8 elsewhere.
+UINT consoleTextCodePage() {
+  return GetConsoleOutputCP() == kShiftJis ? kShiftJis : CP_UTF8;
+}
+
+// How many bytes the character that starts with `first` takes.
+std::size_t characterSize(UINT code_page, char first) {
+  const auto byte = static_cast<unsigned char>(first);
+  if (code_page == kShiftJis) return IsDBCSLeadByteEx(kShiftJis, byte) ? 2 : 1;
+  if (byte >= 0xf0 && byte < 0xf8) return 4;
+  if (byte >= 0xe0) return byte < 0xf0 ? 3 : 1;
+  return byte >= 0xc0 ? 2 : 1;
+}
+
+// Shows text in `code_page` on a console as Unicode, which reads right
+// whatever the console's code page. A character whose last bytes are still to
+// come waits in `held`.
+bool writeTextToConsole(HANDLE console, UINT code_page, char (&held)[3],
+                        std::uint8_t& held_count, const char* bytes, std::size_t count) {
   constexpr std::size_t kPiece = 256;  // bytes converted at a time
-  char piece[kPiece + 1];
-  wchar_t wide[kPiece + 1];
-  std::size_t used = 0;
-  if (held != 0) piece[used++] = held;
-  held = 0;
+  char piece[kPiece + sizeof held];
+  wchar_t wide[kPiece + sizeof held];
+  std::size_t used = std::copy_n(held, held_count, piece) - piece;
+  held_count = 0;
   const char* const end = bytes + count;
-  while (bytes < end || used > 0) {
+  while (used > 0 || bytes < end) {
     while (used < kPiece && bytes < end) piece[used++] = *bytes++;
-    // Convert whole characters only; a lead byte at the end waits for more.
+    // Convert whole characters only; a character cut short waits for more.
     std::size_t whole = 0;
-    while (whole < used) {
-      std::size_t size = IsDBCSLeadByteEx(kShiftJis, static_cast<BYTE>(piece[whole])) ? 2 : 1;
-      if (whole + size > used) break;
-      whole += size;
+    while (whole < used && whole + characterSize(code_page, piece[whole]) <= used) {
+      whole += characterSize(code_page, piece[whole]);
     }
-    if (whole < used && bytes == end) {
-      held = piece[whole];
+    if (bytes == end && whole < used) {
+      held_count = static_cast<std::uint8_t>(std::copy(piece + whole, piece + used, held) - held);
       used = whole;
     }
-    int length = MultiByteToWideChar(kShiftJis, 0, piece, static_cast<int>(whole), wide,
-                                     static_cast<int>(kPiece + 1));
-    if (whole > 0 && (length <= 0 || !writeWide(console, wide, static_cast<DWORD>(length)))) {
-      return false;
+    if (whole > 0) {
+      int length = MultiByteToWideChar(code_page, 0, piece, static_cast<int>(whole), wide,
+                                       static_cast<int>(sizeof wide / sizeof wide[0]));
+      if (length <= 0 || !writeWide(console, wide, static_cast<DWORD>(length))) return false;
     }
-    std::copy(piece + whole, piece + used, piece);
-    used -= whole;
-    if (bytes == end && used == 0) break;
+    used = std::copy(piece + whole, piece + used, piece) - piece;
+    if (bytes == end) break;
   }
   return true;
 }
@@ -156,6 +170,14 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   return {0, !endOfInput(GetLastError())};
 }
 
+std::size_t HostFile::lineSafeReadSize() const {
+  // A console in line mode returns one line a read; asking for a byte at a
+  // time would split a Shift-JIS character. Older consoles want reads well
+  // under 64 KiB.
+  constexpr std::size_t kConsoleRead = 256;
+  return !owned_ && isOpen() && isConsole(handleOf(handle_)) ? kConsoleRead : 1;
+}
+
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!regular_) return {0, true};
   // A positioned read moves a synchronous handle's file pointer: put it back.
@@ -181,7 +203,8 @@ ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capa
 bool HostFile::writeAll(const char* bytes, std::size_t count) {
   if (!isOpen()) return false;
   if (!owned_ && isConsole(handleOf(handle_))) {
-    return writeShiftJisToConsole(handleOf(handle_), held_lead_byte_, bytes, count);
+    return writeTextToConsole(handleOf(handle_), consoleTextCodePage(), held_,
+                              held_count_, bytes, count);
   }
   while (count > 0) {
     DWORD wrote = 0;
@@ -201,7 +224,10 @@ bool HostFile::cutBack(std::uint64_t length) {
          SetEndOfFile(handleOf(handle_));
 }
 
-bool HostFile::showsUtf8() const { return false; }  // consoles get Unicode from writeAll()
+bool HostFile::showsUtf8() const {
+  return isOpen() && !owned_ && isConsole(handleOf(handle_)) &&
+         consoleTextCodePage() == CP_UTF8;
+}
 
 FileIdentity HostFile::identity() const {
   return isOpen() ? identityOfHandle(handleOf(handle_)) : FileIdentity{};

@@ -1,5 +1,6 @@
 #include "textio/text_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,8 +14,6 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kSub = '\x1a';
 
-// Names arrive a byte at a time, so that nothing past their line end is read.
-constexpr std::size_t kNameReadSize = 1;
 // How much lookAhead() reads at once, into a buffer on the stack.
 constexpr std::size_t kLookAheadSize = 64 * 1024;
 
@@ -108,7 +107,7 @@ void TextReader::endInputAt(std::size_t at) {
 
 bool TextReader::refill(std::size_t read_size) {
   if (ended_) return false;
-  ReadResult got = source_->readSome(block_.get(), read_size);
+  ReadResult got = source_->readSome(block_.get(), std::min(read_size, block_size_));
   if (got.failed || got.count == 0) {
     failed_ = got.failed;
     endInputAt(0);
@@ -203,11 +202,12 @@ LineRead TextReader::readLine(char* buffer, std::size_t capacity) {
 }
 
 NameRead TextReader::readName(char* buffer, std::size_t capacity) {
+  const std::size_t line_safe_read_size = source_ != nullptr ? source_->lineSafeReadSize() : 1;
   std::size_t length = 0;
   bool read_any = false;
   for (;;) {
     // At most one byte more than fits, which is enough to know it is too long.
-    LinePiece piece = nextPiece(capacity - length, kNameReadSize);
+    LinePiece piece = nextPiece(capacity - length, line_safe_read_size);
     if (piece.status == ReadStatus::kError) return {NameStatus::kError, 0};
     if (piece.status == ReadStatus::kEnd) break;
     read_any = true;
