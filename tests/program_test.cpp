@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -200,6 +201,38 @@ TEST_P(ProgramTest, Run) {
   EXPECT_EQ(run.console, c.console);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(readFolder(folder), c.after);
+  removeTree(folder);
+}
+
+// Whether the locale of this process is Japanese, as LC_ALL, LC_CTYPE and
+// LANG choose it: Wine then runs Windows programs at code page 932.
+bool japaneseLocale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return std::string_view(value).substr(0, 2) == "ja";
+  }
+  return false;
+}
+
+// Names typed in Shift-JIS whose second byte is 0x5C, ASCII's backslash, as
+// the book (表.txt) and as the CSV (ソ.csv). On POSIX the name is the bytes
+// as typed; on Windows it is the characters they stand for in code page 932,
+// which Wine keeps in UTF-8 on disk.
+TEST(JapaneseNamesTest, NamesWithABackslashAsSecondByte) {
+  std::string book = "\x95\x5c.txt";
+  std::string csv = "\x83\x5c.csv";
+  const std::string typed = book + "\r\n" + csv + "\r\n";
+  if (testingWindowsBuild()) {
+    if (!japaneseLocale()) GTEST_SKIP() << "Wine uses code page 932 in a Japanese locale only";
+    book = "\xe8\xa1\xa8.txt";
+    csv = "\xe3\x82\xbd.csv";
+  }
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/" + book, kBook);
+  ProgramRun run = runTool(folder, typed);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.console, kAskBook + kAskCsv);
+  EXPECT_EQ(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
   removeTree(folder);
 }
 
