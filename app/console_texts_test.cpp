@@ -83,7 +83,9 @@ TEST(ConsoleTextsTest, Utf8TextsMatchTheShiftJisOnes) {
   ASSERT_EQ(shift_jis.size(), utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::string expected = shiftJisToUtf8(shift_jis[i].second);
-    if (std::string_view(utf8[i].first) == "title") expected.insert(expected.size() - 3, " ");
+    if (std::string_view(utf8[i].first) == "title") {
+      expected = expected.substr(0, expected.size() - 3) + " ***";  // one space more
+    }
     EXPECT_EQ(utf8[i].second, expected) << utf8[i].first;
   }
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);

@@ -1,67 +1,25 @@
-// Scanning bytes with SSE2, which every x86-64 processor has. A Chunk is 32
-// bytes in two registers, about one line of an address book. The match
-// functions return a mask with bit i set when byte i matches. Callers make
-// sure that a whole chunk can be read and written where they load and store.
+// The one place that picks how bytes are scanned, from the processor the
+// tool is built for: SSE2 on x86-64, NEON on AArch64, plain C++ elsewhere,
+// or when KAVRO2CSV_PORTABLE_SCAN asks for it (so that it is tested on every
+// machine). The rest of the code calls scan::load(), scan::matchAny()... and
+// never knows which path it runs.
 #pragma once
 
-#include <emmintrin.h>
+#include "textio/scan/common.h"
 
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-
+#if !defined(KAVRO2CSV_PORTABLE_SCAN) && (defined(__SSE2__) || defined(_M_X64))
+#include "textio/scan/sse2.h"
 namespace kavro::scan {
-
-inline constexpr unsigned kChunkSize = 32;
-
-// A chunk loaded or stored at a buffer's last byte reaches kChunkSize - 1
-// bytes past it: every buffer that is scanned or stored into keeps this much
-// room past its end.
-inline constexpr std::size_t kSlack = kChunkSize;
-
-struct Chunk {
-  __m128i low;
-  __m128i high;
-};
-
-inline Chunk load(const char* bytes) {
-  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16))};
+using namespace sse2;
 }
-
-inline void store(char* bytes, const Chunk& chunk) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), chunk.low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), chunk.high);
+#elif !defined(KAVRO2CSV_PORTABLE_SCAN) && defined(__aarch64__) && defined(__AARCH64EL__)
+#include "textio/scan/neon.h"
+namespace kavro::scan {
+using namespace neon;
 }
-
-inline std::uint32_t maskOf(__m128i low_marks, __m128i high_marks) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(low_marks)) |
-         static_cast<std::uint32_t>(_mm_movemask_epi8(high_marks)) << 16;
+#else
+#include "textio/scan/portable.h"
+namespace kavro::scan {
+using namespace portable;
 }
-
-inline std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
-  __m128i first = _mm_set1_epi8(a);
-  __m128i second = _mm_set1_epi8(b);
-  __m128i third = _mm_set1_epi8(c);
-  auto marks = [&](__m128i lanes) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lanes, first), _mm_cmpeq_epi8(lanes, second)),
-                        _mm_cmpeq_epi8(lanes, third));
-  };
-  return maskOf(marks(chunk.low), marks(chunk.high));
-}
-
-// Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.
-inline constexpr unsigned char kLastControlByte = 0x1a;
-
-inline std::uint32_t matchControlBytes(const Chunk& chunk) {
-  __m128i limit = _mm_set1_epi8(static_cast<char>(kLastControlByte));
-  return maskOf(_mm_cmpeq_epi8(_mm_min_epu8(chunk.low, limit), chunk.low),
-                _mm_cmpeq_epi8(_mm_min_epu8(chunk.high, limit), chunk.high));
-}
-
-// The index of the lowest set bit of a mask that is not zero.
-inline unsigned firstHit(std::uint32_t mask) {
-  return static_cast<unsigned>(std::countr_zero(mask));
-}
-
-}  // namespace kavro::scan
+#endif

@@ -1,0 +1,32 @@
+// What every scanning path shares: the chunk, the slack it needs, and how a
+// mask of matches is read.
+//
+// A path (sse2.h, neon.h, portable.h) defines, in a namespace of its own, a
+// Chunk of kChunkSize bytes and load(), store(), matchAny() and
+// matchControlBytes(). The match functions return a mask with bit i set when
+// byte i matches. Callers make sure that a whole chunk can be read and written
+// where they load and store.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace kavro::scan {
+
+inline constexpr unsigned kChunkSize = 32;
+
+// A chunk loaded or stored at a buffer's last byte reaches kChunkSize - 1
+// bytes past it: every buffer that is scanned or stored into keeps this much
+// room past its end.
+inline constexpr std::size_t kSlack = kChunkSize;
+
+// Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.
+inline constexpr unsigned char kLastControlByte = 0x1a;
+
+// The index of the lowest set bit of a mask that is not zero.
+inline unsigned firstHit(std::uint32_t mask) {
+  return static_cast<unsigned>(std::countr_zero(mask));
+}
+
+}  // namespace kavro::scan
