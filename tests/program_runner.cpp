@@ -65,6 +65,8 @@ bool testingWindowsBuild() {
   return tool.size() > 4 && tool.substr(tool.size() - 4) == ".exe";
 }
 
+bool runsUnderRunner() { return !environment("KAVRO2CSV_RUNNER", "").empty(); }
+
 std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   std::vector<std::string> command;
   std::istringstream runner(environment("KAVRO2CSV_RUNNER", ""));

@@ -29,6 +29,8 @@ struct RunOptions {
 
 // True when the tool under test is a Windows executable.
 bool testingWindowsBuild();
+// True when the tool runs under another program (Wine, an emulator).
+bool runsUnderRunner();
 
 // The command line that starts the tool with `args`.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);

@@ -252,6 +252,7 @@ TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
 #if KAVRO2CSV_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
+  if (runsUnderRunner()) GTEST_SKIP() << "an emulator's own memory would count against the limit";
   makeFifo("book");
   makeFifo("out.csv");
   FifoPeer feeder(path("book"), FifoPeer::kWrites, std::string(64 << 20, 'x') + "\nB\nC\n");
