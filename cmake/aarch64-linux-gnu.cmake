@@ -1,5 +1,14 @@
 # Cross-compiles for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; the
 # result runs here under qemu-aarch64-static.
+find_program(KAVRO2CSV_CROSS aarch64-linux-gnu-g++)
+if(NOT KAVRO2CSV_CROSS)
+  message(FATAL_ERROR "aarch64-linux-gnu-g++ not found: install Debian's g++-aarch64-linux-gnu")
+endif()
+find_program(KAVRO2CSV_QEMU qemu-aarch64-static)
+if(NOT KAVRO2CSV_QEMU)
+  message(FATAL_ERROR "qemu-aarch64-static, which runs the tests, not found: install Debian's "
+                      "qemu-user-static")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

@@ -1,4 +1,8 @@
 # Cross-compiles for 64-bit Windows with Debian's g++-mingw-w64-x86-64.
+find_program(KAVRO2CSV_MINGW x86_64-w64-mingw32-g++)
+if(NOT KAVRO2CSV_MINGW)
+  message(FATAL_ERROR "x86_64-w64-mingw32-g++ not found: install Debian's g++-mingw-w64-x86-64")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)

@@ -1,5 +1,14 @@
 # Cross-compiles for 64-bit RISC-V Linux with Debian's g++-riscv64-linux-gnu; the
 # result runs here under qemu-riscv64-static.
+find_program(KAVRO2CSV_CROSS riscv64-linux-gnu-g++)
+if(NOT KAVRO2CSV_CROSS)
+  message(FATAL_ERROR "riscv64-linux-gnu-g++ not found: install Debian's g++-riscv64-linux-gnu")
+endif()
+find_program(KAVRO2CSV_QEMU qemu-riscv64-static)
+if(NOT KAVRO2CSV_QEMU)
+  message(FATAL_ERROR "qemu-riscv64-static, which runs the tests, not found: install Debian's "
+                      "qemu-user-static")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(CMAKE_C_COMPILER riscv64-linux-gnu-gcc)

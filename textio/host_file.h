@@ -100,9 +100,9 @@ class HostFile final : public ByteSource, public ByteSink {
   bool owned_ = false;
   bool regular_ = false;  // an owned regular file
   // A Windows console shown text as Unicode: the first bytes of a character
-  // whose last byte has not been written yet.
-  char held_[3] = {};
-  std::uint8_t held_count_ = 0;
+  // whose last byte has not been written yet. Unused on POSIX.
+  [[maybe_unused]] char held_[3] = {};
+  [[maybe_unused]] std::uint8_t held_count_ = 0;
 };
 
 }  // namespace kavro
