@@ -35,9 +35,7 @@ convert() {  # convert BOOK OUT: the tool, names on standard input
 pipeline() {  # pipeline BOOK OUT
   LC_ALL=C tr -d '\r' <"$1" | paste -d, - - - | sed 's/$/\r/' >"$2"
 }
-now() { date +%s.%N; }
 fresh() { rm -f "$@"; sync; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 book big.txt "$size"
@@ -52,27 +50,32 @@ cmp "$work/tool.csv" "$work/pipeline.csv"
 echo "book: $bytes bytes; the tool's CSV equals the pipeline's"
 
 : >"$work/times"
+timed() {  # timed NAME COMMAND...: appends "NAME wall cpu" (cpu = user + system)
+  local name=$1
+  shift
+  /usr/bin/time -o "$work/time.out" -f '%e %U %S' "$@"
+  awk -v c="$name" '{ printf "%s %s %.3f\n", c, $1, $2 + $3 }' "$work/time.out" >>"$work/times"
+}
 for ((i = 1; i <= runs; i++)); do
   fresh "$work/tool.csv"
-  t0=$(now); convert "$big" "$work/tool.csv"; t1=$(now)
+  timed tool bash -c "printf '%s\r\n%s\r\n' '$big' '$work/tool.csv' | '$bin/kavro2csv' >/dev/null"
   fresh "$work/dd.out"
-  t2=$(now); dd if="$big" of="$work/dd.out" bs=128K status=none; t3=$(now)
+  timed dd dd if="$big" of="$work/dd.out" bs=128K status=none
   fresh "$work/pipeline.csv"
-  t4=$(now); pipeline "$big" "$work/pipeline.csv"; t5=$(now)
-  echo "tool $(elapsed "$t0" "$t1")" >>"$work/times"
-  echo "dd $(elapsed "$t2" "$t3")" >>"$work/times"
-  echo "pipeline $(elapsed "$t4" "$t5")" >>"$work/times"
+  timed pipeline bash -c "LC_ALL=C tr -d '\r' <'$big' | paste -d, - - - | sed 's/\$/\r/' >'$work/pipeline.csv'"
 done
 rm -f "$work/dd.out" "$work/pipeline.csv"
 
-declare -A med
+declare -A wall cpu
 for cmd in tool dd pipeline; do
-  med[$cmd]=$(awk -v c="$cmd" '$1 == c { print $2 }' "$work/times" | median)
-  awk -v c="$cmd" -v t="${med[$cmd]}" -v b="$bytes" -v n="$runs" \
-    'BEGIN { printf "%-9s median %7.3f s  %8.1f MB/s  (%d runs)\n", c, t, b / t / 1e6, n }'
+  wall[$cmd]=$(awk -v c="$cmd" '$1 == c { print $2 }' "$work/times" | median)
+  cpu[$cmd]=$(awk -v c="$cmd" '$1 == c { print $3 }' "$work/times" | median)
+  awk -v c="$cmd" -v t="${wall[$cmd]}" -v u="${cpu[$cmd]}" -v b="$bytes" -v n="$runs" \
+    'BEGIN { printf "%-9s median wall %7.3f s  %8.1f MB/s   CPU %7.3f s  (%d runs)\n", c, t, b / t / 1e6, u, n }'
 done
-awk -v t="${med[tool]}" -v d="${med[dd]}" -v p="${med[pipeline]}" \
-  'BEGIN { printf "tool/dd %.2f   pipeline/tool %.2f\n", t / d, p / t }'
+awk -v t="${wall[tool]}" -v d="${wall[dd]}" -v p="${wall[pipeline]}" \
+  -v ct="${cpu[tool]}" -v cd="${cpu[dd]}" \
+  'BEGIN { printf "CPU tool/dd %.2f   wall tool/dd %.2f   wall pipeline/tool %.2f\n", ct / cd, t / d, p / t }'
 
 peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
   printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
