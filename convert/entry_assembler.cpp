@@ -1,12 +1,34 @@
 #include "convert/entry_assembler.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "textio/scan/wide.h"
 
 namespace kavro {
 namespace {
 
 constexpr unsigned kLinesPerEntry = 3;
+
+// Bit i set for every i that is `first` more than a multiple of three: which
+// line ends, counted in order, close records when the first closes the
+// entry's line `kLinesPerEntry - 1 - first`.
+constexpr std::uint64_t everyThirdFrom(unsigned first) {
+  std::uint64_t bits = 0;
+  for (unsigned i = first; i < 64; i += kLinesPerEntry) bits |= std::uint64_t{1} << i;
+  return bits;
+}
+// Indexed by the line an entry is at: its third line's end comes first.
+constexpr std::uint64_t kEveryThirdFrom[kLinesPerEntry] = {everyThirdFrom(2), everyThirdFrom(1),
+                                                           everyThirdFrom(0)};
+
+// n % 3 for every n a chunk's line ends can add to a line number.
+constexpr auto kThirds = [] {
+  std::array<std::uint8_t, kLinesPerEntry + 64> thirds{};
+  for (unsigned n = 0; n < thirds.size(); ++n) thirds[n] = static_cast<std::uint8_t>(n % 3);
+  return thirds;
+}();
 
 // Builds records in place as the reader copies text to `out`: at each line
 // end it closes a column (a space if it was empty, then a comma) or, after
@@ -30,6 +52,59 @@ struct RecordBuilder {
     }
     column = out;
   }
+
+  // 64 bytes of the book whose line ends are all CR LF: copied as they
+  // stand, but for the CR LF of a first or second line, which gives way to a
+  // comma. The third line's CR LF is the record's own. An LF first in them
+  // has its CR last in `out` already. Declined when a first or second line is
+  // empty, which needs a space.
+  KAVRO2CSV_WIDE_PATH bool copyCrLfChunk(const char* in, std::uint64_t line_ends) {
+    // Which line ends close records (every third, from the one that closes
+    // the current entry), and which columns.
+    const std::uint64_t records = scan::wide::deposit(kEveryThirdFrom[line], line_ends);
+    const std::uint64_t columns = line_ends ^ records;
+    const unsigned next_line = kThirds[line + scan::wide::count(line_ends)];
+    // A column whose CR LF follows a line end at once is empty.
+    if ((columns & (line_ends << 2)) != 0 ||
+        ((columns & 3) != 0 && ((columns & 2) != 0 ? out == column : out - 1 == column))) {
+      return false;
+    }
+    const char* from = in;  // the first byte not yet copied
+    for (std::uint64_t rest = columns; rest != 0; rest &= rest - 1) {
+      const char* cr = in + scan::wide::firstHit(rest) - 1;
+      scan::wide::copyChunk(out, from);
+      out += cr - from;
+      *out++ = ',';
+      from = cr + 2;
+    }
+    scan::wide::copyChunk(out, from);
+    out += in + scan::kWideChunkSize - from;
+    // Where the last line and the last record ended, counted back from the
+    // end: what followed them was copied whole but for commas' CRs.
+    constexpr unsigned kLast = scan::kWideChunkSize - 1;
+    if (line_ends != 0) column = out - (kLast - scan::wide::lastHit(line_ends));
+    if (records != 0) {  // `entry` follows from these when it is needed
+      chunk_end = out;
+      chunk_records = records;
+      chunk_columns = columns;
+    }
+    line = next_line;
+    return true;
+  }
+
+  // Sets `entry` after copyCrLfChunk() calls: the next record begins after
+  // the last record's end in the last chunk that had one.
+  KAVRO2CSV_WIDE_PATH void finishCrLfChunks() {
+    if (chunk_records == 0) return;
+    constexpr unsigned kLast = scan::kWideChunkSize - 1;
+    const unsigned record_end = scan::wide::lastHit(chunk_records);
+    entry = chunk_end - (kLast - record_end - scan::wide::count(chunk_columns >> record_end));
+    chunk_records = 0;
+  }
+
+  char* chunk_end = nullptr;
+  std::uint64_t chunk_records = 0;
+  std::uint64_t chunk_columns = 0;
 };
 
 // Where an entry stands between two blocks of the book.

@@ -17,12 +17,16 @@ struct Conversion {
   std::string csv;
 };
 
+// Both ways of scanning: the widest this processor has, and the baseline.
+const ScanPath kScanPaths[] = {ScanPath::kWidest, ScanPath::kBaseline};
+
 Conversion convert(const std::string& book, std::size_t chunk,
                    std::size_t fail_after = MemorySource::kNoFailure,
-                   std::size_t sink_capacity = MemorySink::kUnlimited) {
+                   std::size_t sink_capacity = MemorySink::kUnlimited,
+                   ScanPath path = ScanPath::kWidest) {
   MemorySource source(book, chunk, fail_after);
   MemorySink sink(sink_capacity);
-  TextReader reader(source);
+  TextReader reader(source, TextReader::kBlockSize, path);
   TextWriter writer(sink);
   EntryAssembler assembler;
   ConvertResult result = assembler.convertEntries(reader, writer);
@@ -76,10 +80,41 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
        std::string(499, 'x') + ",B,C\r\n"},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, TextReader::kBlockSize}) {
-      Conversion got = convert(c.book, chunk);
-      EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
-      EXPECT_EQ(got.csv, c.csv) << c.name << ", reads of " << chunk;
+    for (ScanPath path : kScanPaths) {
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, TextReader::kBlockSize}) {
+        Conversion got = convert(c.book, chunk, MemorySource::kNoFailure, MemorySink::kUnlimited,
+                                 path);
+        EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
+        EXPECT_EQ(got.csv, c.csv) << c.name << ", reads of " << chunk << ", path "
+                                  << static_cast<int>(path);
+      }
+    }
+  }
+}
+
+// Records of every line length around the scanning chunks, so that line ends
+// fall on every place of a chunk and straddle chunks; mostly CR LF, with
+// empty columns, LF alone and stray CRs between them.
+TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
+  std::string book;
+  std::string csv;
+  for (unsigned i = 0; i < 3000; ++i) {
+    std::string lines[3];
+    for (unsigned j = 0; j < 3; ++j) {
+      lines[j] = std::string((i * 7 + j * 13) % 71, static_cast<char>('a' + (i + j) % 26));
+    }
+    const char* ending = i % 97 == 0 ? "\n" : "\r\n";
+    const bool stray_cr = i % 89 == 0;
+    for (unsigned j = 0; j < 3; ++j) book += lines[j] + (stray_cr && j == 1 ? "\r" : "") + ending;
+    csv += (lines[0].empty() ? " " : lines[0]) + "," + (lines[1].empty() ? " " : lines[1]) + "," +
+           lines[2] + "\r\n";
+  }
+  for (ScanPath path : kScanPaths) {
+    for (std::size_t chunk : {std::size_t{61}, std::size_t{4096}, TextReader::kBlockSize}) {
+      Conversion got =
+          convert(book, chunk, MemorySource::kNoFailure, MemorySink::kUnlimited, path);
+      EXPECT_EQ(got.result, ConvertResult::kDone);
+      EXPECT_TRUE(got.csv == csv) << "reads of " << chunk << ", path " << static_cast<int>(path);
     }
   }
 }
@@ -91,6 +126,7 @@ struct Surroundings {
   bool csv_cut_backable;
   std::size_t block_size;
   std::size_t chunk;  // the most each underlying read delivers
+  ScanPath path = ScanPath::kWidest;
 };
 
 struct FlatConversion {
@@ -104,7 +140,7 @@ FlatConversion convertIn(const std::string& book, const Surroundings& where) {
   source.setRereadable(where.book_rereadable);
   MemorySink sink;
   sink.setCutBackable(where.csv_cut_backable);
-  TextReader reader(source, where.block_size);
+  TextReader reader(source, where.block_size, where.path);
   TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(where.block_size));
   const std::size_t capacity_before = writer.capacity();
   EntryAssembler assembler;
@@ -159,7 +195,8 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
       for (bool rereadable : {false, true}) {
         for (bool cut_backable : {false, true}) {
           for (std::size_t chunk : size.chunks) {
-            Surroundings where{rereadable, cut_backable, size.block_size, chunk};
+            Surroundings where{rereadable, cut_backable, size.block_size, chunk,
+                               chunk % 2 == 0 ? ScanPath::kWidest : ScanPath::kBaseline};
             FlatConversion got = convertIn(c.book, where);
             std::string how = std::string(c.name) + (rereadable ? ", book a file" : ", book a pipe") +
                               (cut_backable ? ", csv a file" : ", csv a pipe") +

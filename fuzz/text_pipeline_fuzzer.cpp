@@ -11,8 +11,9 @@
 //
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
 // underlying reads (taken in turn: its low three bits), whether the book can
-// be read again (bit 3) and the CSV cut back (bit 4), and the block size
-// (bits 5 to 7); the rest is the address book. The first read size also sets
+// be read again (bit 3) and the CSV cut back (bit 4), the block size (bits 5
+// and 6), and whether the reader scans on the widest path this processor has
+// or the baseline (bit 7); the rest is the address book. The first read size also sets
 // the capacity given to readLine.
 #include <algorithm>
 #include <cstddef>
@@ -107,7 +108,7 @@ std::size_t readSizeOf(std::uint8_t code) {
   return std::size_t{code} + 1;
 }
 
-constexpr std::size_t kBlockSizes[] = {1, 2, 5, 16, 33, 64, 512, kavro::TextReader::kBlockSize};
+constexpr std::size_t kBlockSizes[] = {1, 64, 200, 4096};
 
 // readLine with `capacity` delivers each line in pieces of at most
 // capacity - 1 bytes, its LF in the last piece that has room for it.
@@ -144,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t pattern_length = std::min<std::size_t>(layout % 8, size - 1);
   const bool rereadable = (layout & 0x08) != 0;
   const bool cut_backable = (layout & 0x10) != 0;
-  const std::size_t block_size = kBlockSizes[layout >> 5];
+  const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
+  const kavro::ScanPath path =
+      (layout & 0x80) != 0 ? kavro::ScanPath::kBaseline : kavro::ScanPath::kWidest;
   std::vector<std::size_t> sizes;
   for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
   std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
@@ -155,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PatternSource source(book, sizes);
   source.setRereadable(rereadable);
   {
-    kavro::TextReader reader(source, block_size);
+    kavro::TextReader reader(source, block_size, path);
     kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
     kavro::EntryAssembler assembler;
     kavro::ConvertResult result = assembler.convertEntries(reader, writer);

@@ -66,13 +66,15 @@ class LineEndCounter {
 
 }  // namespace
 
-TextReader::TextReader(std::size_t block_size)
+TextReader::TextReader(std::size_t block_size, ScanPath path)
     : block_size_(block_size == 0 ? 1 : block_size),
-      block_(new char[block_size_ + 1 + kScanSlack]) {
+      block_(new char[block_size_ + 1 + kScanSlack]),
+      wide_(path == ScanPath::kWidest && scan::wide::supported()) {
   endInputAt(0);
 }
 
-TextReader::TextReader(ByteSource& source, std::size_t block_size) : TextReader(block_size) {
+TextReader::TextReader(ByteSource& source, std::size_t block_size, ScanPath path)
+    : TextReader(block_size, path) {
   start(source);
 }
 

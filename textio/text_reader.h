@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "textio/byte_scan.h"
+#include "textio/scan/wide.h"
 #include "textio/byte_stream.h"
 #include "textio/host_file.h"
 
@@ -58,6 +59,10 @@ struct NameRead {
   std::size_t length = 0;
 };
 
+// How copyBlock() scans: the widest path this processor has, or the one
+// every build of the tool has (see byte_scan.h), so that tests can try both.
+enum class ScanPath { kWidest, kBaseline };
+
 class TextReader {
  public:
   static constexpr std::size_t kBlockSize = 128 * 1024;
@@ -69,9 +74,10 @@ class TextReader {
 
   // A reader with no input: it reports the end until open() succeeds.
   // `block_size` (> 0) is the most it asks of its source at once.
-  explicit TextReader(std::size_t block_size = kBlockSize);
+  explicit TextReader(std::size_t block_size = kBlockSize, ScanPath path = ScanPath::kWidest);
   // A reader over `source`, which must outlive it.
-  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize);
+  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize,
+                      ScanPath path = ScanPath::kWidest);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -88,9 +94,14 @@ class TextReader {
   // and kError say that none will come. copyBlock() then translates all that
   // is waiting, up to waitingBytes() bytes of text, into `sink.out`, moving
   // it on, and calls sink.endLine() for each line end instead of copying it.
-  // Text is copied a chunk at a time: `sink.out` needs room for
-  // waitingBytes() + kScanSlack bytes besides what endLine() adds, and
-  // whatever lies past the bytes it holds is scratch.
+  // On the wide path, 64 bytes with CR LF line ends and nothing else to
+  // translate may be handed whole to sink.copyCrLfChunk(in, line_ends),
+  // which writes their text and line ends itself, or returns false to have
+  // them translated as above. An LF first in them has its CR last in the
+  // output already. Text is copied a chunk at a
+  // time: `sink.out` needs room for waitingBytes() + kScanSlack bytes
+  // besides what endLine() adds, and whatever lies past the bytes it holds
+  // is scratch.
   [[nodiscard]] ReadStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>
@@ -126,8 +137,17 @@ class TextReader {
   LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
   // Where copyBlock() stopped: at the block's sentinel or at a Ctrl-Z.
   void stopCopyAt(const char* sub);
-  // copyBlock() for the bytes in [from, to), one at a time; false when it
-  // stopped at a Ctrl-Z or the block's sentinel.
+  // copyBlock() for the chunk at `in`; false when it stopped at a Ctrl-Z or
+  // the block's sentinel.
+  template <typename LineSink>
+  bool copyChunk(const char* in, LineSink& sink);
+  // copyBlock() on the wide path, where the processor has it.
+  template <typename LineSink>
+  KAVRO2CSV_WIDE_PATH void copyBlockWide(LineSink& sink);
+  // Both chunks of a wide chunk, the general way; false as copyChunk().
+  template <typename LineSink>
+  bool copyWideChunkGenerally(const char* in, LineSink& sink);
+  // copyChunk() for the bytes in [from, to), one at a time.
   template <typename LineSink>
   bool copyBytes(const char* from, const char* to, LineSink& sink);
   // Reads the next raw block, of at most `read_size` bytes; false when the
@@ -143,56 +163,110 @@ class TextReader {
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
   std::uint64_t consumed_ = 0;     // raw bytes taken from the source so far
+  bool wide_;                      // copyBlock() takes the wide path
   bool ended_ = false;
   bool failed_ = false;
 };
+
+template <typename LineSink>
+void TextReader::copyBlock(LineSink& sink) {
+  if constexpr (scan::wide::kAvailable) {
+    if (wide_) {
+      copyBlockWide(sink);
+      return;
+    }
+  }
+  // A copy of the sink lives in registers: the bytes stored through its
+  // pointer might otherwise be taken to change it.
+  LineSink local = sink;
+  const char* in = block_.get() + pos_;
+  while (copyChunk(in, local)) in += scan::kChunkSize;
+  sink = local;
+}
 
 // Chunks are taken at a fixed stride, so that the next load never waits for
 // the outcome of this one; each run of text between stops is copied with one
 // chunk store, its surplus overwritten by what follows. A run of CRs, rare in
 // a book, is cheaper taken a byte at a time to the chunk's end.
 template <typename LineSink>
-void TextReader::copyBlock(LineSink& sink) {
-  const char* in = block_.get() + pos_;
-  for (;; in += scan::kChunkSize) {
-    scan::Chunk chunk = scan::load(in);
-    std::uint32_t stops = scan::matchAny(chunk, '\n', '\r', '\x1a');
-    if (stops == 0) {
-      scan::store(sink.out, chunk);
-      sink.out += scan::kChunkSize;
-      continue;
-    }
-    const char* from = in;  // the first byte not yet copied
-    bool run_of_crs = false;
-    do {
-      unsigned at_index = scan::firstHit(stops);
-      const char* at = in + at_index;
-      scan::store(sink.out, scan::load(from));
-      sink.out += at - from;
-      from = at + 1;
-      stops &= stops - 1;
-      if (*at == '\r') {
-        // Dropped; a CR LF inside the chunk is taken as one line end.
-        if (*from != '\n' || at_index == scan::kChunkSize - 1) {
-          if (*from != '\r') continue;
-          run_of_crs = true;
-          break;
-        }
-        ++from;
-        stops &= stops - 1;
-      } else if (*at != '\n') {
-        stopCopyAt(at);
-        return;
-      }
-      sink.endLine();
-    } while (stops != 0);
-    if (run_of_crs) {  // the rest of the chunk a byte at a time
-      if (!copyBytes(from, in + scan::kChunkSize, sink)) return;
-      continue;
-    }
-    scan::store(sink.out, scan::load(from));
-    sink.out += in + scan::kChunkSize - from;
+[[gnu::always_inline]] inline bool TextReader::copyChunk(const char* in, LineSink& sink) {
+  scan::Chunk chunk = scan::load(in);
+  std::uint32_t stops = scan::matchAny(chunk, '\n', '\r', '\x1a');
+  if (stops == 0) {
+    scan::store(sink.out, chunk);
+    sink.out += scan::kChunkSize;
+    return true;
   }
+  const char* from = in;  // the first byte not yet copied
+  do {
+    unsigned at_index = scan::firstHit(stops);
+    const char* at = in + at_index;
+    scan::store(sink.out, scan::load(from));
+    sink.out += at - from;
+    from = at + 1;
+    stops &= stops - 1;
+    if (*at == '\r') {
+      // Dropped; a CR LF inside the chunk is taken as one line end.
+      if (*from != '\n' || at_index == scan::kChunkSize - 1) {
+        if (*from != '\r') continue;
+        return copyBytes(from, in + scan::kChunkSize, sink);  // a run of CRs
+      }
+      ++from;
+      stops &= stops - 1;
+    } else if (*at != '\n') {
+      stopCopyAt(at);
+      return false;
+    }
+    sink.endLine();
+  } while (stops != 0);
+  scan::store(sink.out, scan::load(from));
+  sink.out += in + scan::kChunkSize - from;
+  return true;
+}
+
+// Where the processor has the wide path, 64 bytes at a time: those without
+// any stop are copied as they stand; those whose every CR is the first half
+// of a CR LF and that hold no Ctrl-Z are offered to sink.copyCrLfChunk(); the
+// rest, and those the sink declines, go the general way. A CR LF may
+// straddle two chunks: the first copies the CR, the second takes the LF (or
+// the general way drops the CR again).
+template <typename LineSink>
+KAVRO2CSV_WIDE_PATH void TextReader::copyBlockWide(LineSink& block_sink) {
+  LineSink sink = block_sink;  // in registers, as in copyBlock()
+  bool cr_copied = false;      // the last chunk ended in a CR whose LF comes next
+  for (const char* in = block_.get() + pos_;; in += scan::kWideChunkSize) {
+    const scan::wide::Masks masks = scan::wide::classify(in);
+    if ((masks.line_ends | masks.others) == 0) {
+      scan::wide::copyChunk(sink.out, in);
+      sink.out += scan::kWideChunkSize;
+      continue;  // cr_copied is false: an LF would have followed the CR
+    }
+    // Every CR before an LF, the last one perhaps before the next chunk's
+    // (the byte after a chunk is there: a chunk that reaches the block's end
+    // holds its sentinel, a Ctrl-Z, and goes the general way).
+    constexpr std::uint64_t kLastByte = std::uint64_t{1} << (scan::kWideChunkSize - 1);
+    const std::uint64_t crs_before_line_ends = masks.line_ends >> 1;
+    const bool crlf_only =
+        (masks.others == crs_before_line_ends ||
+         (masks.others == (crs_before_line_ends | kLastByte) &&
+          in[scan::kWideChunkSize] == '\n')) &&
+        (masks.line_ends & 1) <= cr_copied;
+    if (crlf_only && sink.copyCrLfChunk(in, masks.line_ends)) {
+      cr_copied = (masks.others & kLastByte) != 0;
+      continue;
+    }
+    if (cr_copied) --sink.out;  // the general way drops that CR itself
+    cr_copied = false;
+    sink.finishCrLfChunks();
+    block_sink = sink;
+    if (!copyWideChunkGenerally(in, block_sink)) return;
+    sink = block_sink;
+  }
+}
+
+template <typename LineSink>
+[[gnu::noinline]] bool TextReader::copyWideChunkGenerally(const char* in, LineSink& sink) {
+  return copyChunk(in, sink) && copyChunk(in + scan::kChunkSize, sink);
 }
 
 template <typename LineSink>

@@ -38,11 +38,24 @@ Lines readAllLines(TextReader& reader, std::size_t capacity) {
   }
 }
 
-// Bulk reading: every block copied, each line end written as LF.
+// Bulk reading: every block copied, each line end written as LF. Chunks
+// with CR LF line ends only are taken whole: each LF's CR (perhaps the last
+// byte of the chunk before) is in the output already, and gives way to it.
 std::string copyAllBlocks(TextReader& reader) {
   struct Sink {
     char* out;
     void endLine() { *out++ = '\n'; }
+    bool copyCrLfChunk(const char* in, std::uint64_t) {
+      for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+        if (in[i] == '\n') {
+          out[-1] = '\n';
+        } else {
+          *out++ = in[i];
+        }
+      }
+      return true;
+    }
+    void finishCrLfChunks() {}
   };
   std::string text;
   while (reader.fill() == ReadStatus::kLine) {
@@ -95,12 +108,13 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
       EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << chunk;
       EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
 
-      MemorySource again(c.input, chunk);
-      TextReader blocks(again);
-      std::string text = copyAllBlocks(blocks);
       std::string joined;
       for (const std::string& line : c.lines) joined += line;
-      EXPECT_EQ(text, joined) << c.name << ", blocks from reads of " << chunk;
+      for (ScanPath path : {ScanPath::kWidest, ScanPath::kBaseline}) {
+        MemorySource again(c.input, chunk);
+        TextReader blocks(again, TextReader::kBlockSize, path);
+        EXPECT_EQ(copyAllBlocks(blocks), joined) << c.name << ", blocks from reads of " << chunk;
+      }
     }
   }
   for (std::size_t chunk : kChunkSizes) {
@@ -109,9 +123,11 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
     std::string joined;
     for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
     EXPECT_EQ(joined, big_expected) << "reads of " << chunk;
-    MemorySource again(big, chunk);
-    TextReader blocks(again);
-    EXPECT_EQ(copyAllBlocks(blocks), big_expected) << "blocks from reads of " << chunk;
+    for (ScanPath path : {ScanPath::kWidest, ScanPath::kBaseline}) {
+      MemorySource again(big, chunk);
+      TextReader blocks(again, TextReader::kBlockSize, path);
+      EXPECT_EQ(copyAllBlocks(blocks), big_expected) << "blocks from reads of " << chunk;
+    }
   }
 }
 

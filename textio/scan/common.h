@@ -15,11 +15,13 @@
 namespace kavro::scan {
 
 inline constexpr unsigned kChunkSize = 32;
+// The wide path (wide.h) takes two chunks at a time.
+inline constexpr unsigned kWideChunkSize = 2 * kChunkSize;
 
-// A chunk loaded or stored at a buffer's last byte reaches kChunkSize - 1
-// bytes past it: every buffer that is scanned or stored into keeps this much
-// room past its end.
-inline constexpr std::size_t kSlack = kChunkSize;
+// A wide chunk loaded or stored at a buffer's last byte reaches
+// kWideChunkSize - 1 bytes past it: every buffer that is scanned or stored
+// into keeps this much room past its end.
+inline constexpr std::size_t kSlack = kWideChunkSize;
 
 // Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.
 inline constexpr unsigned char kLastControlByte = 0x1a;
