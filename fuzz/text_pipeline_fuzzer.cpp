@@ -167,9 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
-  if (sink.bytes() != modelCsv(book)) {
-    std::fprintf(stderr, "CSV differs from the model: %zu bytes, expected %zu\n",
-                 sink.bytes().size(), modelCsv(book).size());
+  const std::string expected = modelCsv(book);
+  if (sink.bytes() != expected) {
+    const auto [got_at, expected_at] =
+        std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin(), expected.end());
+    std::fprintf(stderr, "CSV differs from the model at byte %zu: %zu bytes, expected %zu\n",
+                 static_cast<std::size_t>(got_at - sink.bytes().begin()), sink.bytes().size(),
+                 expected.size());
+    (void)expected_at;
     std::abort();
   }
   checkLines(book, sizes, block_size, sizes.empty() ? 500 : 2 + sizes[0] % 700);

@@ -226,40 +226,40 @@ template <typename LineSink>
 
 // Where the processor has the wide path, 64 bytes at a time: those without
 // any stop are copied as they stand; those whose every CR is the first half
-// of a CR LF and that hold no Ctrl-Z are offered to sink.copyCrLfChunk(); the
-// rest, and those the sink declines, go the general way. A CR LF may
-// straddle two chunks: the first copies the CR, the second takes the LF (or
-// the general way drops the CR again).
+// of a CR LF, and that hold no Ctrl-Z, are offered to sink.copyCrLfChunk();
+// the rest, and those the sink declines, go the general way, which ends at
+// the block's sentinel. A CR LF may straddle two chunks: the first copies the
+// CR, the second takes the LF (or the general way drops the CR again).
 template <typename LineSink>
 KAVRO2CSV_WIDE_PATH void TextReader::copyBlockWide(LineSink& block_sink) {
   LineSink sink = block_sink;  // in registers, as in copyBlock()
   bool cr_copied = false;      // the last chunk ended in a CR whose LF comes next
   for (const char* in = block_.get() + pos_;; in += scan::kWideChunkSize) {
     const scan::wide::Masks masks = scan::wide::classify(in);
-    if ((masks.line_ends | masks.others) == 0) {
-      scan::wide::copyChunk(sink.out, in);
-      sink.out += scan::kWideChunkSize;
-      continue;  // cr_copied is false: an LF would have followed the CR
-    }
-    // Every CR before an LF, the last one perhaps before the next chunk's
-    // (the byte after a chunk is there: a chunk that reaches the block's end
-    // holds its sentinel, a Ctrl-Z, and goes the general way).
-    constexpr std::uint64_t kLastByte = std::uint64_t{1} << (scan::kWideChunkSize - 1);
-    const std::uint64_t crs_before_line_ends = masks.line_ends >> 1;
-    const bool crlf_only =
-        (masks.others == crs_before_line_ends ||
-         (masks.others == (crs_before_line_ends | kLastByte) &&
-          in[scan::kWideChunkSize] == '\n')) &&
-        (masks.line_ends & 1) <= cr_copied;
-    if (crlf_only && sink.copyCrLfChunk(in, masks.line_ends)) {
-      cr_copied = (masks.others & kLastByte) != 0;
-      continue;
+    if (!masks.sub) {
+      if ((masks.line_ends | masks.crs) == 0) {
+        scan::wide::copyChunk(sink.out, in);
+        sink.out += scan::kWideChunkSize;
+        continue;  // cr_copied is false: an LF would have followed the CR
+      }
+      // Every CR before an LF, the last one perhaps before the next chunk's
+      // (the byte after a chunk without the sentinel is the block's).
+      constexpr std::uint64_t kLastByte = std::uint64_t{1} << (scan::kWideChunkSize - 1);
+      const std::uint64_t crs_before_line_ends = masks.line_ends >> 1;
+      const bool crlf_only = (masks.crs == crs_before_line_ends ||
+                              (masks.crs == (crs_before_line_ends | kLastByte) &&
+                               in[scan::kWideChunkSize] == '\n')) &&
+                             (masks.line_ends & 1) <= cr_copied;
+      if (crlf_only && sink.copyCrLfChunk(in, masks.line_ends)) {
+        cr_copied = (masks.crs & kLastByte) != 0;
+        continue;
+      }
     }
     if (cr_copied) --sink.out;  // the general way drops that CR itself
     cr_copied = false;
     sink.finishCrLfChunks();
     block_sink = sink;
-    if (!copyWideChunkGenerally(in, block_sink)) return;
+    if (!copyWideChunkGenerally(in, block_sink)) return;  // the end of the block
     sink = block_sink;
   }
 }

@@ -30,11 +30,12 @@ inline bool supported() {
          !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
 }
 
-// Where 64 bytes hold LFs, and the other stops, CRs and Ctrl-Zs: bit i for
-// byte i.
+// Where 64 bytes hold LFs and CRs (bit i for byte i), and whether they
+// hold a Ctrl-Z.
 struct Masks {
   std::uint64_t line_ends;
-  std::uint64_t others;
+  std::uint64_t crs;
+  bool sub;
 };
 
 KAVRO2CSV_WIDE_PATH inline std::uint64_t maskOf(__m256i low_marks, __m256i high_marks) {
@@ -48,11 +49,10 @@ KAVRO2CSV_WIDE_PATH inline Masks classify(const char* bytes) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i sub = _mm256_set1_epi8('\x1a');
-  auto others = [&](__m256i lanes) KAVRO2CSV_WIDE_PATH {
-    return _mm256_or_si256(_mm256_cmpeq_epi8(lanes, cr), _mm256_cmpeq_epi8(lanes, sub));
-  };
+  const __m256i subs = _mm256_or_si256(_mm256_cmpeq_epi8(low, sub), _mm256_cmpeq_epi8(high, sub));
   return {maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
-          maskOf(others(low), others(high))};
+          maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+          !_mm256_testz_si256(subs, subs)};
 }
 
 KAVRO2CSV_WIDE_PATH inline void copyChunk(char* to, const char* from) {
@@ -91,9 +91,10 @@ inline constexpr const char* kPathName = "none";
 inline bool supported() { return false; }
 struct Masks {
   std::uint64_t line_ends;
-  std::uint64_t others;
+  std::uint64_t crs;
+  bool sub;
 };
-inline Masks classify(const char*) { return {0, 0}; }
+inline Masks classify(const char*) { return {0, 0, false}; }
 inline void copyChunk(char*, const char*) {}
 inline unsigned firstHit(std::uint64_t) { return 0; }
 inline unsigned lastHit(std::uint64_t) { return 0; }
