@@ -34,6 +34,12 @@ Conversion convert(const std::string& book, std::size_t chunk,
   return {result, sink.bytes()};
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
   const std::string a700(700, 'a');
   const std::string b9000(9000, 'b');  // longer than the record buffer starts
@@ -76,6 +82,9 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
       {"long last line without end", "A\nB\n" + c70000, "A,B," + c70000},
       {"long lines of an unfinished entry", "A\nB\nC\n" + b9000 + "\n" + c70000,
        "A,B,C\r\n"},
+      {"ctrl-z before an lf among cr lf lines",
+       repeated("ab\r\n", 20) + "c\x1a\nd\r\n" + repeated("ef\r\n", 20),
+       repeated("ab,ab,ab\r\n", 6) + "ab,ab,c"},
       {"line of 499 bytes", std::string(499, 'x') + "\nB\nC\n",
        std::string(499, 'x') + ",B,C\r\n"},
   };
