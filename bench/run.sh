@@ -38,10 +38,10 @@ pipeline() {  # pipeline BOOK OUT
 fresh() { rm -f "$@"; sync; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-book big.txt "$size"
+book "big-$size.txt" "$size"  # one book per size, made once
 book 10m.txt 10M
 book 1m.txt 1M
-big="$work/big.txt"
+big="$work/big-$size.txt"
 bytes=$(stat -c %s "$big")
 
 convert "$big" "$work/tool.csv"
@@ -85,9 +85,9 @@ peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
 echo "peak resident memory: $(peak "$work/1m.txt") KiB on 1 MB, $(peak "$big") KiB on $size"
 
 # A book as big as the big one whose first line is a tenth of it.
-if [ ! -f "$work/long-line.txt" ]; then
+if [ ! -f "$work/long-line-$size.txt" ]; then
   { head -c $((bytes / 10)) /dev/zero | tr '\0' x; printf '\r\n'
-    head -c $((bytes - bytes / 10 - 2)) "$big"; } >"$work/long-line.txt"
+    head -c $((bytes - bytes / 10 - 2)) "$big"; } >"$work/long-line-$size.txt"
 fi
 usage() {  # usage BOOK: peak KiB and CPU seconds (user + system) of one conversion
   printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
@@ -96,7 +96,7 @@ usage() {  # usage BOOK: peak KiB and CPU seconds (user + system) of one convers
     awk 'END { printf "%6d KiB peak, %.2f s CPU", $1, $2 + $3 }'
 }
 echo "normal book:               $(usage "$big")"
-echo "first line a tenth of it:  $(usage "$work/long-line.txt")"
+echo "first line a tenth of it:  $(usage "$work/long-line-$size.txt")"
 
 printf '%s\r\n%s\r\n' "$work/10m.txt" "$work/peak.csv" >"$work/names"
 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$bin/kavro2csv" \
