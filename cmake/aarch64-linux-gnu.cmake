@@ -1,21 +1,3 @@
-# Cross-compiles for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; the
-# result runs here under qemu-aarch64-static.
-find_program(KAVRO2CSV_CROSS aarch64-linux-gnu-g++)
-if(NOT KAVRO2CSV_CROSS)
-  message(FATAL_ERROR "aarch64-linux-gnu-g++ not found: install Debian's g++-aarch64-linux-gnu")
-endif()
-find_program(KAVRO2CSV_QEMU qemu-aarch64-static)
-if(NOT KAVRO2CSV_QEMU)
-  message(FATAL_ERROR "qemu-aarch64-static, which runs the tests, not found: install Debian's "
-                      "qemu-user-static")
-endif()
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+# Cross-compiles for 64-bit ARM Linux (see linux-cross.cmake).
+set(KAVRO2CSV_CROSS_ARCH aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

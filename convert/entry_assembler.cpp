@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "textio/scan/wide.h"
 
@@ -128,27 +129,27 @@ void commitStreamed(TextWriter& csv, EntryState& state) {
 }
 
 // The unfinished entry no longer fits the writer's buffer beside the next
-// block. Decides how it goes on from here.
-enum class LongEntry { kGoOn, kNothingMoreToWrite, kReadError };
-
-LongEntry takeLongEntry(TextReader& book, TextWriter& csv, EntryState& state) {
+// block. Decides how it goes on from here: the conversion's result if it ends
+// now, nothing if it goes on.
+std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
+                                           EntryState& state) {
   // The entry ends well once its remaining line ends and a byte of its third
   // line have come.
   switch (book.lookAhead(kLinesPerEntry - 1 - state.line)) {
     case Ahead::kFound:
       break;
     case Ahead::kNotFound:
-      return LongEntry::kNothingMoreToWrite;
+      return ConvertResult::kDone;  // nothing more of the book will be written
     case Ahead::kError:
-      return LongEntry::kReadError;
+      return ConvertResult::kReadError;
     case Ahead::kCannotLook:
-      if (!csv.canCutBack()) return LongEntry::kGoOn;  // the buffer grows
+      if (!csv.canCutBack()) return std::nullopt;  // the buffer grows
       break;
   }
   state.streaming = true;
   state.entry_at = csv.position();
   commitStreamed(csv, state);
-  return LongEntry::kGoOn;
+  return std::nullopt;
 }
 
 // At the end of the book: a streamed entry that is still unfinished is taken
@@ -173,14 +174,7 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
 
     const std::size_t more = kMaxOutputPerInputByte * book.waitingBytes();
     if (!state.streaming && state.kept + more > csv.capacity()) {
-      switch (takeLongEntry(book, csv, state)) {
-        case LongEntry::kGoOn:
-          break;
-        case LongEntry::kNothingMoreToWrite:
-          return ConvertResult::kDone;
-        case LongEntry::kReadError:
-          return ConvertResult::kReadError;
-      }
+      if (std::optional<ConvertResult> ended = takeLongEntry(book, csv, state)) return *ended;
     }
     char* start = csv.reserve(state.kept, more);
     if (start == nullptr) return ConvertResult::kOutOfMemory;
