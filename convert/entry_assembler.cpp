@@ -64,12 +64,19 @@ struct RecordBuilder {
     // the current entry), and which columns.
     const std::uint64_t records = scan::wide::deposit(kEveryThirdFrom[line], line_ends);
     const std::uint64_t columns = line_ends ^ records;
-    const unsigned next_line = kThirds[line + scan::wide::count(line_ends)];
     // A column whose CR LF follows a line end at once is empty.
     if ((columns & (line_ends << 2)) != 0 ||
         ((columns & 3) != 0 && ((columns & 2) != 0 ? out == column : out - 1 == column))) {
       return false;
     }
+    line = kThirds[line + scan::wide::count(line_ends)];
+    // Where the last line and the last record end, counted back from the
+    // chunk's end: what follows them is copied whole but for commas' CRs.
+    constexpr unsigned kLast = scan::kWideChunkSize - 1;
+    const unsigned line_back = kLast - scan::wide::lastHit(line_ends | 1);
+    const unsigned record_end = scan::wide::lastHit(records | 1);
+    const unsigned record_back = kLast - record_end - scan::wide::count(columns >> record_end);
+
     const char* from = in;  // the first byte not yet copied
     for (std::uint64_t rest = columns; rest != 0; rest &= rest - 1) {
       const char* cr = in + scan::wide::firstHit(rest) - 1;
@@ -80,32 +87,10 @@ struct RecordBuilder {
     }
     scan::wide::copyChunk(out, from);
     out += in + scan::kWideChunkSize - from;
-    // Where the last line and the last record ended, counted back from the
-    // end: what followed them was copied whole but for commas' CRs.
-    constexpr unsigned kLast = scan::kWideChunkSize - 1;
-    if (line_ends != 0) column = out - (kLast - scan::wide::lastHit(line_ends));
-    if (records != 0) {  // `entry` follows from these when it is needed
-      chunk_end = out;
-      chunk_records = records;
-      chunk_columns = columns;
-    }
-    line = next_line;
+    if (line_ends != 0) column = out - line_back;
+    if (records != 0) entry = out - record_back;
     return true;
   }
-
-  // Sets `entry` after copyCrLfChunk() calls: the next record begins after
-  // the last record's end in the last chunk that had one.
-  KAVRO2CSV_WIDE_PATH void finishCrLfChunks() {
-    if (chunk_records == 0) return;
-    constexpr unsigned kLast = scan::kWideChunkSize - 1;
-    const unsigned record_end = scan::wide::lastHit(chunk_records);
-    entry = chunk_end - (kLast - record_end - scan::wide::count(chunk_columns >> record_end));
-    chunk_records = 0;
-  }
-
-  char* chunk_end = nullptr;
-  std::uint64_t chunk_records = 0;
-  std::uint64_t chunk_columns = 0;
 };
 
 // Where an entry stands between two blocks of the book.

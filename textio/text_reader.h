@@ -257,7 +257,6 @@ KAVRO2CSV_WIDE_PATH void TextReader::copyBlockWide(LineSink& block_sink) {
     }
     if (cr_copied) --sink.out;  // the general way drops that CR itself
     cr_copied = false;
-    sink.finishCrLfChunks();
     block_sink = sink;
     if (!copyWideChunkGenerally(in, block_sink)) return;  // the end of the block
     sink = block_sink;

@@ -55,7 +55,6 @@ std::string copyAllBlocks(TextReader& reader) {
       }
       return true;
     }
-    void finishCrLfChunks() {}
   };
   std::string text;
   while (reader.fill() == ReadStatus::kLine) {
