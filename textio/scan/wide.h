@@ -18,7 +18,6 @@
 namespace kavro::scan::wide {
 
 inline constexpr bool kAvailable = true;
-inline constexpr const char* kPathName = "AVX2";
 
 // True when this processor has the wide path's instructions, and runs them
 // fast: the first two generations of AMD's Zen take hundreds of cycles for a
@@ -87,7 +86,6 @@ KAVRO2CSV_WIDE_PATH inline std::uint64_t deposit(std::uint64_t pattern, std::uin
 namespace kavro::scan::wide {
 
 inline constexpr bool kAvailable = false;
-inline constexpr const char* kPathName = "none";
 inline bool supported() { return false; }
 struct Masks {
   std::uint64_t line_ends;
