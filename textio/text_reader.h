@@ -69,8 +69,8 @@ class TextReader {
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kScanSlack = scan::kSlack;
   // The block holds its bytes, the sentinel after them, and kScanSlack more:
-  // a chunk loaded at the sentinel must stay inside it.
-  static_assert(1 + kScanSlack >= scan::kChunkSize);
+  // a chunk loaded at the sentinel, on either path, must stay inside it.
+  static_assert(1 + kScanSlack >= scan::kWideChunkSize);
 
   // A reader with no input: it reports the end until open() succeeds.
   // `block_size` (> 0) is the most it asks of its source at once.
@@ -98,10 +98,9 @@ class TextReader {
   // translate may be handed whole to sink.copyCrLfChunk(in, line_ends),
   // which writes their text and line ends itself, or returns false to have
   // them translated as above. An LF first in them has its CR last in the
-  // output already. Text is copied a chunk at a
-  // time: `sink.out` needs room for waitingBytes() + kScanSlack bytes
-  // besides what endLine() adds, and whatever lies past the bytes it holds
-  // is scratch.
+  // output already. Text is copied a chunk at a time: `sink.out` needs room
+  // for waitingBytes() + kScanSlack bytes besides what endLine() adds, and
+  // whatever lies past the bytes it holds is scratch.
   [[nodiscard]] ReadStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>

@@ -35,8 +35,9 @@ class TextWriter {
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = scan::kSlack;
-  // A chunk stored where the reserved room ends must stay inside the buffer.
-  static_assert(kScanSlack >= scan::kChunkSize);
+  // A chunk stored where the reserved room ends, on either scanning path,
+  // must stay inside the buffer.
+  static_assert(kScanSlack >= scan::kWideChunkSize);
 
   // A writer with no output: every write fails until create() succeeds.
   // `buffer_size` (> 0) is how much it collects before handing it on.
