@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "textio/scan/wide.h"
+#include "textio/scan/common.h"
 
 namespace kavro {
 namespace {
@@ -39,6 +39,11 @@ struct RecordBuilder {
   char* column;   // where the current line's column starts
   char* entry;    // where the unfinished entry starts
   unsigned line;  // the entry's line that the text now copied belongs to
+  // Within a run of CR LF chunks: the line ends of the last chunk taken, bit
+  // 63 alone when the run began at a line's start. A chunk copied by the
+  // reader in between, which holds no line end, leaves it stale; that can
+  // only make a column look empty, and the chunk be declined.
+  std::uint64_t ends_before = 0;
 
   void endLine() {
     if (line < kLinesPerEntry - 1) {
@@ -54,42 +59,54 @@ struct RecordBuilder {
     column = out;
   }
 
+  // Within a run, `column` and `entry` are left behind, to be found again
+  // from the input when it ends: the hot loop keeps only `out` and `line`.
+  void startCrLfRun() {
+    ends_before = out == column ? std::uint64_t{1} << (scan::kWideChunkSize - 1) : 0;
+  }
+
   // 64 bytes of the book whose line ends are all CR LF: copied as they
   // stand, but for the CR LF of a first or second line, which gives way to a
   // comma. The third line's CR LF is the record's own. An LF first in them
   // has its CR last in `out` already. Declined when a first or second line is
   // empty, which needs a space.
-  KAVRO2CSV_WIDE_PATH bool copyCrLfChunk(const char* in, std::uint64_t line_ends) {
+  template <typename Wide>
+  [[gnu::always_inline]] bool copyCrLfChunk(const char* in, std::uint64_t line_ends) {
     // Which line ends close records (every third, from the one that closes
     // the current entry), and which columns.
-    const std::uint64_t records = scan::wide::deposit(kEveryThirdFrom[line], line_ends);
+    const std::uint64_t records = Wide::deposit(kEveryThirdFrom[line], line_ends);
     const std::uint64_t columns = line_ends ^ records;
     // A column whose CR LF follows a line end at once is empty.
-    if ((columns & (line_ends << 2)) != 0 ||
-        ((columns & 3) != 0 && ((columns & 2) != 0 ? out == column : out - 1 == column))) {
+    if ((columns & ((line_ends << 2) | (ends_before >> (scan::kWideChunkSize - 2)))) != 0) {
       return false;
     }
-    line = kThirds[line + scan::wide::count(line_ends)];
-    // Where the last line and the last record end, counted back from the
-    // chunk's end: what follows them is copied whole but for commas' CRs.
-    constexpr unsigned kLast = scan::kWideChunkSize - 1;
-    const unsigned line_back = kLast - scan::wide::lastHit(line_ends | 1);
-    const unsigned record_end = scan::wide::lastHit(records | 1);
-    const unsigned record_back = kLast - record_end - scan::wide::count(columns >> record_end);
-
-    const char* from = in;  // the first byte not yet copied
-    for (std::uint64_t rest = columns; rest != 0; rest &= rest - 1) {
-      const char* cr = in + scan::wide::firstHit(rest) - 1;
-      scan::wide::copyChunk(out, from);
-      out += cr - from;
-      *out++ = ',';
-      from = cr + 2;
-    }
-    scan::wide::copyChunk(out, from);
-    out += in + scan::kWideChunkSize - from;
-    if (line_ends != 0) column = out - line_back;
-    if (records != 0) entry = out - record_back;
+    line = kThirds[line + Wide::count(line_ends)];
+    ends_before = line_ends;
+    out += Wide::copyJoined(out, in, columns, ',');
     return true;
+  }
+
+  // Ends a run that took the input in [from, to). In it every line end was a
+  // CR LF, and every column's CR LF became one comma, so the output since
+  // the last line end is that line's input as it stands, and since the last
+  // record's end that input less one byte for each column closed since.
+  void endCrLfRun(const char* from, const char* to) {
+    const char* line_end = lastLineEnd(from, to);
+    if (line_end == nullptr) return;  // column and entry are where they were
+    column = out - (to - (line_end + 1));
+    for (unsigned closed = 0; closed < line; ++closed) {
+      line_end = lastLineEnd(from, line_end);
+      if (line_end == nullptr) return;  // the entry began before the run
+    }
+    entry = out - (to - (line_end + 1)) + line;
+  }
+
+  // The last LF in [from, to), or nullptr.
+  static const char* lastLineEnd(const char* from, const char* to) {
+    while (to != from) {
+      if (*--to == '\n') return to;
+    }
+    return nullptr;
   }
 };
 

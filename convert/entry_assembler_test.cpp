@@ -17,8 +17,9 @@ struct Conversion {
   std::string csv;
 };
 
-// Both ways of scanning: the widest this processor has, and the baseline.
-const ScanPath kScanPaths[] = {ScanPath::kWidest, ScanPath::kBaseline};
+// Every way of scanning: the widest this processor has, AVX2, and the
+// baseline (a path the processor lacks falls back to the next).
+const ScanPath kScanPaths[] = {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline};
 
 Conversion convert(const std::string& book, std::size_t chunk,
                    std::size_t fail_after = MemorySource::kNoFailure,
@@ -204,18 +205,21 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
       for (bool rereadable : {false, true}) {
         for (bool cut_backable : {false, true}) {
           for (std::size_t chunk : size.chunks) {
-            Surroundings where{rereadable, cut_backable, size.block_size, chunk,
-                               chunk % 2 == 0 ? ScanPath::kWidest : ScanPath::kBaseline};
-            FlatConversion got = convertIn(c.book, where);
-            std::string how = std::string(c.name) + (rereadable ? ", book a file" : ", book a pipe") +
-                              (cut_backable ? ", csv a file" : ", csv a pipe") +
-                              ", block " + std::to_string(size.block_size) + ", reads of " +
-                              std::to_string(chunk);
-            EXPECT_EQ(got.conversion.result, ConvertResult::kDone) << how;
-            EXPECT_TRUE(got.conversion.csv == c.csv)
-                << how << ": " << got.conversion.csv.size() << " bytes, expected " << c.csv.size();
-            if (rereadable || cut_backable) {
-              EXPECT_EQ(got.capacity_after, got.capacity_before) << how;
+            for (ScanPath path : kScanPaths) {
+              Surroundings where{rereadable, cut_backable, size.block_size, chunk, path};
+              FlatConversion got = convertIn(c.book, where);
+              std::string how = std::string(c.name) +
+                                (rereadable ? ", book a file" : ", book a pipe") +
+                                (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
+                                std::to_string(size.block_size) + ", reads of " +
+                                std::to_string(chunk) + ", path " +
+                                std::to_string(static_cast<int>(path));
+              EXPECT_EQ(got.conversion.result, ConvertResult::kDone) << how;
+              EXPECT_TRUE(got.conversion.csv == c.csv) << how << ": " << got.conversion.csv.size()
+                                                       << " bytes, expected " << c.csv.size();
+              if (rereadable || cut_backable) {
+                EXPECT_EQ(got.capacity_after, got.capacity_before) << how;
+              }
             }
           }
         }

@@ -12,9 +12,10 @@
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
 // underlying reads (taken in turn: its low three bits), whether the book can
 // be read again (bit 3) and the CSV cut back (bit 4), the block size (bits 5
-// and 6), and whether the reader scans on the widest path this processor has
-// or the baseline (bit 7); the rest is the address book. The first read size also sets
-// the capacity given to readLine.
+// and 6), and whether the reader scans on the baseline path (bit 7) or on
+// the wide ones, each in turn: the widest this processor has, then AVX2. The
+// rest is the address book. The first read size also sets the capacity given
+// to readLine.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -146,36 +147,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool rereadable = (layout & 0x08) != 0;
   const bool cut_backable = (layout & 0x10) != 0;
   const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
-  const kavro::ScanPath path =
-      (layout & 0x80) != 0 ? kavro::ScanPath::kBaseline : kavro::ScanPath::kWidest;
+  const bool baseline = (layout & 0x80) != 0;
   std::vector<std::size_t> sizes;
   for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
   std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
                         size - 1 - pattern_length);
 
-  kavro::MemorySink sink;
-  sink.setCutBackable(cut_backable);
-  PatternSource source(book, sizes);
-  source.setRereadable(rereadable);
-  {
-    kavro::TextReader reader(source, block_size, path);
-    kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
-    kavro::EntryAssembler assembler;
-    kavro::ConvertResult result = assembler.convertEntries(reader, writer);
-    if (result != kavro::ConvertResult::kDone || !writer.flush()) {
-      std::fprintf(stderr, "conversion failed\n");
+  const std::string expected = modelCsv(book);
+  for (kavro::ScanPath path : baseline ? std::vector{kavro::ScanPath::kBaseline}
+                                       : std::vector{kavro::ScanPath::kWidest,
+                                                     kavro::ScanPath::kAvx2}) {
+    kavro::MemorySink sink;
+    sink.setCutBackable(cut_backable);
+    PatternSource source(book, sizes);
+    source.setRereadable(rereadable);
+    {
+      kavro::TextReader reader(source, block_size, path);
+      kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
+      kavro::EntryAssembler assembler;
+      kavro::ConvertResult result = assembler.convertEntries(reader, writer);
+      if (result != kavro::ConvertResult::kDone || !writer.flush()) {
+        std::fprintf(stderr, "conversion failed\n");
+        std::abort();
+      }
+    }
+    if (sink.bytes() != expected) {
+      const auto [got_at, expected_at] = std::mismatch(sink.bytes().begin(), sink.bytes().end(),
+                                                       expected.begin(), expected.end());
+      std::fprintf(stderr, "CSV differs from the model at byte %zu: %zu bytes, expected %zu\n",
+                   static_cast<std::size_t>(got_at - sink.bytes().begin()), sink.bytes().size(),
+                   expected.size());
+      (void)expected_at;
       std::abort();
     }
-  }
-  const std::string expected = modelCsv(book);
-  if (sink.bytes() != expected) {
-    const auto [got_at, expected_at] =
-        std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin(), expected.end());
-    std::fprintf(stderr, "CSV differs from the model at byte %zu: %zu bytes, expected %zu\n",
-                 static_cast<std::size_t>(got_at - sink.bytes().begin()), sink.bytes().size(),
-                 expected.size());
-    (void)expected_at;
-    std::abort();
   }
   checkLines(book, sizes, block_size, sizes.empty() ? 500 : 2 + sizes[0] % 700);
   return 0;

@@ -66,10 +66,16 @@ class LineEndCounter {
 
 }  // namespace
 
+TextReader::WidePath TextReader::widePathFor(ScanPath path) {
+  if (path == ScanPath::kWidest && scan::Avx512::supported()) return WidePath::kAvx512;
+  if (path != ScanPath::kBaseline && scan::Avx2::supported()) return WidePath::kAvx2;
+  return WidePath::kNone;
+}
+
 TextReader::TextReader(std::size_t block_size, ScanPath path)
     : block_size_(block_size == 0 ? 1 : block_size),
       block_(new char[block_size_ + 1 + kScanSlack]),
-      wide_(path == ScanPath::kWidest && scan::wide::supported()) {
+      wide_(widePathFor(path)) {
   endInputAt(0);
 }
 

@@ -18,8 +18,9 @@
 #include <string_view>
 
 #include "textio/byte_scan.h"
-#include "textio/scan/wide.h"
 #include "textio/byte_stream.h"
+#include "textio/scan/avx2.h"
+#include "textio/scan/avx512.h"
 #include "textio/host_file.h"
 
 namespace kavro {
@@ -59,9 +60,10 @@ struct NameRead {
   std::size_t length = 0;
 };
 
-// How copyBlock() scans: the widest path this processor has, or the one
-// every build of the tool has (see byte_scan.h), so that tests can try both.
-enum class ScanPath { kWidest, kBaseline };
+// How copyBlock() scans: the widest path this processor has (AVX-512, then
+// AVX2), AVX2 if it has that, or the one every build of the tool has (see
+// byte_scan.h), so that tests can try each.
+enum class ScanPath { kWidest, kAvx2, kBaseline };
 
 class TextReader {
  public:
@@ -94,13 +96,16 @@ class TextReader {
   // and kError say that none will come. copyBlock() then translates all that
   // is waiting, up to waitingBytes() bytes of text, into `sink.out`, moving
   // it on, and calls sink.endLine() for each line end instead of copying it.
-  // On the wide path, 64 bytes with CR LF line ends and nothing else to
-  // translate may be handed whole to sink.copyCrLfChunk(in, line_ends),
-  // which writes their text and line ends itself, or returns false to have
-  // them translated as above. An LF first in them has its CR last in the
-  // output already. Text is copied a chunk at a time: `sink.out` needs room
-  // for waitingBytes() + kScanSlack bytes besides what endLine() adds, and
-  // whatever lies past the bytes it holds is scratch.
+  // On a wide path, runs of 64-byte chunks with CR LF line ends and nothing
+  // else to translate are handed whole to the sink, which writes their text
+  // and line ends itself: sink.startCrLfRun() begins a run;
+  // sink.copyCrLfChunk<Wide>(in, line_ends) takes a chunk, or returns false,
+  // unchanged, to have it translated as above; sink.endCrLfRun(from, to)
+  // ends the run, which took the input in [from, to). An LF first in a chunk
+  // has its CR last in the output already. Chunks without any line end may
+  // also be copied between the sink's chunks. Text is copied a chunk at a
+  // time: `sink.out` needs room for waitingBytes() + kScanSlack bytes besides
+  // what endLine() adds, and whatever lies past the bytes it holds is scratch.
   [[nodiscard]] ReadStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>
@@ -131,6 +136,9 @@ class TextReader {
   const HostFile& file() const { return file_; }
 
  private:
+  enum class WidePath { kNone, kAvx2, kAvx512 };
+  static WidePath widePathFor(ScanPath path);
+
   void start(ByteSource& source);
   // readPiece(), asking the source for at most `read_size` bytes at a time.
   LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
@@ -140,9 +148,14 @@ class TextReader {
   // the block's sentinel.
   template <typename LineSink>
   bool copyChunk(const char* in, LineSink& sink);
-  // copyBlock() on the wide path, where the processor has it.
+  // copyBlock() on a wide path: the loop, and one instance of it per path,
+  // compiled for that path's instructions.
+  template <typename Wide, typename LineSink>
+  void copyBlockWide(LineSink& sink);
   template <typename LineSink>
-  KAVRO2CSV_WIDE_PATH void copyBlockWide(LineSink& sink);
+  KAVRO2CSV_AVX2 void copyBlockAvx2(LineSink& sink);
+  template <typename LineSink>
+  KAVRO2CSV_AVX512 void copyBlockAvx512(LineSink& sink);
   // Both chunks of a wide chunk, the general way; false as copyChunk().
   template <typename LineSink>
   bool copyWideChunkGenerally(const char* in, LineSink& sink);
@@ -162,16 +175,22 @@ class TextReader {
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
   std::uint64_t consumed_ = 0;     // raw bytes taken from the source so far
-  bool wide_;                      // copyBlock() takes the wide path
+  WidePath wide_;                  // the path copyBlock() takes
   bool ended_ = false;
   bool failed_ = false;
 };
 
 template <typename LineSink>
 void TextReader::copyBlock(LineSink& sink) {
-  if constexpr (scan::wide::kAvailable) {
-    if (wide_) {
-      copyBlockWide(sink);
+  if constexpr (scan::Avx512::kAvailable) {
+    if (wide_ == WidePath::kAvx512) {
+      copyBlockAvx512(sink);
+      return;
+    }
+  }
+  if constexpr (scan::Avx2::kAvailable) {
+    if (wide_ == WidePath::kAvx2) {
+      copyBlockAvx2(sink);
       return;
     }
   }
@@ -223,21 +242,25 @@ template <typename LineSink>
   return true;
 }
 
-// Where the processor has the wide path, 64 bytes at a time: those without
-// any stop are copied as they stand; those whose every CR is the first half
-// of a CR LF, and that hold no Ctrl-Z, are offered to sink.copyCrLfChunk();
-// the rest, and those the sink declines, go the general way, which ends at
-// the block's sentinel. A CR LF may straddle two chunks: the first copies the
-// CR, the second takes the LF (or the general way drops the CR again).
-template <typename LineSink>
-KAVRO2CSV_WIDE_PATH void TextReader::copyBlockWide(LineSink& block_sink) {
+// On a wide path, 64 bytes at a time: those without any stop are copied as
+// they stand; runs of those whose every CR is the first half of a CR LF, and
+// that hold no Ctrl-Z, go to the sink; the rest, and those the sink
+// declines, go the general way, which ends at the block's sentinel. A CR LF
+// may straddle two chunks: the first copies the CR, the second takes the LF
+// (or the general way drops the CR again).
+template <typename Wide, typename LineSink>
+[[gnu::always_inline]] inline void TextReader::copyBlockWide(LineSink& block_sink) {
   LineSink sink = block_sink;  // in registers, as in copyBlock()
-  bool cr_copied = false;      // the last chunk ended in a CR whose LF comes next
-  for (const char* in = block_.get() + pos_;; in += scan::kWideChunkSize) {
-    const scan::wide::Masks masks = scan::wide::classify(in);
-    if (!masks.sub) {
+  const char* in = block_.get() + pos_;
+  for (;; in += scan::kWideChunkSize) {
+    const char* run_from = in;
+    bool cr_copied = false;  // the last chunk ended in a CR whose LF comes next
+    sink.startCrLfRun();
+    for (;; in += scan::kWideChunkSize) {
+      const scan::WideMasks masks = Wide::classify(in);
+      if (masks.sub) break;
       if ((masks.line_ends | masks.crs) == 0) {
-        scan::wide::copyChunk(sink.out, in);
+        Wide::copyChunk(sink.out, in);
         sink.out += scan::kWideChunkSize;
         continue;  // cr_copied is false: an LF would have followed the CR
       }
@@ -249,17 +272,25 @@ KAVRO2CSV_WIDE_PATH void TextReader::copyBlockWide(LineSink& block_sink) {
                               (masks.crs == (crs_before_line_ends | kLastByte) &&
                                in[scan::kWideChunkSize] == '\n')) &&
                              (masks.line_ends & 1) <= cr_copied;
-      if (crlf_only && sink.copyCrLfChunk(in, masks.line_ends)) {
-        cr_copied = (masks.crs & kLastByte) != 0;
-        continue;
-      }
+      if (!crlf_only || !sink.template copyCrLfChunk<Wide>(in, masks.line_ends)) break;
+      cr_copied = (masks.crs & kLastByte) != 0;
     }
+    sink.endCrLfRun(run_from, in);
     if (cr_copied) --sink.out;  // the general way drops that CR itself
-    cr_copied = false;
     block_sink = sink;
     if (!copyWideChunkGenerally(in, block_sink)) return;  // the end of the block
     sink = block_sink;
   }
+}
+
+template <typename LineSink>
+KAVRO2CSV_AVX2 void TextReader::copyBlockAvx2(LineSink& sink) {
+  copyBlockWide<scan::Avx2>(sink);
+}
+
+template <typename LineSink>
+KAVRO2CSV_AVX512 void TextReader::copyBlockAvx512(LineSink& sink) {
+  copyBlockWide<scan::Avx512>(sink);
 }
 
 template <typename LineSink>

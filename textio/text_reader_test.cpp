@@ -41,25 +41,29 @@ Lines readAllLines(TextReader& reader, std::size_t capacity) {
 // Bulk reading: every block copied, each line end written as LF. Chunks
 // with CR LF line ends only are taken whole: each LF's CR (perhaps the last
 // byte of the chunk before) is in the output already, and gives way to it.
-std::string copyAllBlocks(TextReader& reader) {
-  struct Sink {
-    char* out;
-    void endLine() { *out++ = '\n'; }
-    bool copyCrLfChunk(const char* in, std::uint64_t) {
-      for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-        if (in[i] == '\n') {
-          out[-1] = '\n';
-        } else {
-          *out++ = in[i];
-        }
+struct LineFeedSink {
+  char* out;
+  void endLine() { *out++ = '\n'; }
+  void startCrLfRun() {}
+  void endCrLfRun(const char*, const char*) {}
+  template <typename Wide>
+  bool copyCrLfChunk(const char* in, std::uint64_t) {
+    for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+      if (in[i] == '\n') {
+        out[-1] = '\n';
+      } else {
+        *out++ = in[i];
       }
-      return true;
     }
-  };
+    return true;
+  }
+};
+
+std::string copyAllBlocks(TextReader& reader) {
   std::string text;
   while (reader.fill() == ReadStatus::kLine) {
     std::vector<char> room(reader.waitingBytes() + TextReader::kScanSlack);
-    Sink sink{room.data()};
+    LineFeedSink sink{room.data()};
     reader.copyBlock(sink);
     text.append(room.data(), sink.out);
   }
@@ -109,7 +113,7 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
 
       std::string joined;
       for (const std::string& line : c.lines) joined += line;
-      for (ScanPath path : {ScanPath::kWidest, ScanPath::kBaseline}) {
+      for (ScanPath path : {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline}) {
         MemorySource again(c.input, chunk);
         TextReader blocks(again, TextReader::kBlockSize, path);
         EXPECT_EQ(copyAllBlocks(blocks), joined) << c.name << ", blocks from reads of " << chunk;
@@ -122,7 +126,7 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
     std::string joined;
     for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
     EXPECT_EQ(joined, big_expected) << "reads of " << chunk;
-    for (ScanPath path : {ScanPath::kWidest, ScanPath::kBaseline}) {
+    for (ScanPath path : {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline}) {
       MemorySource again(big, chunk);
       TextReader blocks(again, TextReader::kBlockSize, path);
       EXPECT_EQ(copyAllBlocks(blocks), big_expected) << "blocks from reads of " << chunk;

@@ -15,7 +15,8 @@
 namespace kavro::scan {
 
 inline constexpr unsigned kChunkSize = 32;
-// The wide path (wide.h) takes two chunks at a time.
+// The wide paths (avx2.h, avx512.h), picked at run time, take 64 bytes at a
+// time.
 inline constexpr unsigned kWideChunkSize = 2 * kChunkSize;
 
 // A wide chunk loaded or stored at a buffer's last byte reaches
@@ -30,5 +31,25 @@ inline constexpr unsigned char kLastControlByte = 0x1a;
 inline unsigned firstHit(std::uint32_t mask) {
   return static_cast<unsigned>(std::countr_zero(mask));
 }
+
+// What a wide path finds in 64 bytes: where LFs and CRs are (bit i for
+// byte i), and whether a Ctrl-Z is among them.
+struct WideMasks {
+  std::uint64_t line_ends;
+  std::uint64_t crs;
+  bool sub;
+};
+
+// A wide path that this build cannot have (another processor or compiler):
+// never picked, so nothing of it runs.
+struct NoWidePath {
+  static constexpr bool kAvailable = false;
+  static bool supported() { return false; }
+  static WideMasks classify(const char*) { return {0, 0, false}; }
+  static void copyChunk(char*, const char*) {}
+  static std::size_t copyJoined(char*, const char*, std::uint64_t, char) { return 0; }
+  static unsigned count(std::uint64_t) { return 0; }
+  static std::uint64_t deposit(std::uint64_t, std::uint64_t) { return 0; }
+};
 
 }  // namespace kavro::scan

@@ -1,0 +1,96 @@
+// The AVX2 wide path, picked at run time on x86-64 processors that have it:
+// 64 bytes at a time, in two 32-byte registers, classified with one compare
+// per byte value and copied with two stores. Elsewhere Avx2 is a NoWidePath.
+//
+// Every function here carries KAVRO2CSV_AVX2 and is inlined only into code
+// that does: the callers' loops are instantiated inside such a function.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/scan/common.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KAVRO2CSV_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+namespace kavro::scan {
+
+struct Avx2 {
+  static constexpr bool kAvailable = true;
+
+  // True when this processor has these instructions and runs them fast: the
+  // first two generations of AMD's Zen take hundreds of cycles for a bit
+  // deposit, and keep the baseline path.
+  static bool supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+           !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+  }
+
+  KAVRO2CSV_AVX2 static std::uint64_t maskOf(__m256i low_marks, __m256i high_marks) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low_marks)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high_marks))} << 32;
+  }
+
+  KAVRO2CSV_AVX2 static WideMasks classify(const char* bytes) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i sub = _mm256_set1_epi8('\x1a');
+    const __m256i subs =
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, sub), _mm256_cmpeq_epi8(high, sub));
+    return {maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
+            maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+            !_mm256_testz_si256(subs, subs)};
+  }
+
+  KAVRO2CSV_AVX2 static void copyChunk(char* to, const char* from) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+  }
+
+  // Copies the 64 bytes at `in` to `out`, but for each byte marked in
+  // `joins`, which is dropped, while the byte before it becomes `joiner`
+  // (for a mark on the first byte, that is the byte before `out`). Returns
+  // how many bytes it wrote. Each stretch between marks is copied with one
+  // 64-byte store, its surplus overwritten by what follows.
+  KAVRO2CSV_AVX2 static std::size_t copyJoined(char* out, const char* in, std::uint64_t joins,
+                                               char joiner) {
+    char* to = out;
+    const char* from = in;  // the first byte not yet copied
+    for (; joins != 0; joins &= joins - 1) {
+      const char* before = in + _tzcnt_u64(joins) - 1;
+      copyChunk(to, from);
+      to += before - from;
+      *to++ = joiner;
+      from = before + 2;
+    }
+    copyChunk(to, from);
+    return static_cast<std::size_t>(to - out) + static_cast<std::size_t>(in + kWideChunkSize - from);
+  }
+
+  KAVRO2CSV_AVX2 static unsigned count(std::uint64_t mask) {
+    return static_cast<unsigned>(_mm_popcnt_u64(mask));
+  }
+
+  // The bits of `pattern`, in order, moved to where `mask`'s set bits are.
+  KAVRO2CSV_AVX2 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
+    return _pdep_u64(pattern, mask);
+  }
+};
+
+}  // namespace kavro::scan
+
+#else
+#define KAVRO2CSV_AVX2
+
+namespace kavro::scan {
+struct Avx2 : NoWidePath {};
+}  // namespace kavro::scan
+#endif

@@ -1,0 +1,76 @@
+// The AVX-512 wide path, picked at run time on x86-64 processors with
+// AVX512BW and VBMI2: 64 bytes in one register, classified into mask
+// registers, and joined with one compress instead of a store per join.
+// Elsewhere Avx512 is a NoWidePath.
+//
+// Every function here carries KAVRO2CSV_AVX512 and is inlined only into code
+// that does: the callers' loops are instantiated inside such a function.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/scan/common.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KAVRO2CSV_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+
+namespace kavro::scan {
+
+struct Avx512 {
+  static constexpr bool kAvailable = true;
+
+  // True when this processor and its operating system run these
+  // instructions (the latter is part of what the compiler's check asks).
+  static bool supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }
+
+  KAVRO2CSV_AVX512 static WideMasks classify(const char* bytes) {
+    const __m512i chunk = _mm512_loadu_si512(bytes);
+    return {_mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\n')),
+            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\x1a')) != 0};
+  }
+
+  KAVRO2CSV_AVX512 static void copyChunk(char* to, const char* from) {
+    _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+  }
+
+  // As Avx2::copyJoined(): the bytes at `in`, each marked byte dropped and
+  // the byte before it (before `out`, for a mark on the first byte) made
+  // `joiner`. Returns how many bytes it wrote.
+  KAVRO2CSV_AVX512 static std::size_t copyJoined(char* out, const char* in, std::uint64_t joins,
+                                                 char joiner) {
+    const __m512i chunk = _mm512_loadu_si512(in);
+    const __m512i joined = _mm512_mask_mov_epi8(chunk, joins >> 1, _mm512_set1_epi8(joiner));
+    // The compress runs on registers: its form that stores is slow on some
+    // processors.
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
+    if ((joins & 1) != 0) out[-1] = joiner;
+    return kWideChunkSize - count(joins);
+  }
+
+  KAVRO2CSV_AVX512 static unsigned count(std::uint64_t mask) {
+    return static_cast<unsigned>(_mm_popcnt_u64(mask));
+  }
+
+  KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
+    return _pdep_u64(pattern, mask);
+  }
+};
+
+}  // namespace kavro::scan
+
+#else
+#define KAVRO2CSV_AVX512
+
+namespace kavro::scan {
+struct Avx512 : NoWidePath {};
+}  // namespace kavro::scan
+#endif
