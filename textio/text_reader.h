@@ -246,37 +246,35 @@ template <typename LineSink>
 // they stand; runs of those whose every CR is the first half of a CR LF, and
 // that hold no Ctrl-Z, go to the sink; the rest, and those the sink
 // declines, go the general way, which ends at the block's sentinel. A CR LF
-// may straddle two chunks: the first copies the CR, the second takes the LF
-// (or the general way drops the CR again).
+// may straddle two chunks: the first copies the CR, the second takes the LF,
+// or the general way drops the CR again, as it drops every CR not before an
+// LF.
 template <typename Wide, typename LineSink>
 [[gnu::always_inline]] inline void TextReader::copyBlockWide(LineSink& block_sink) {
   LineSink sink = block_sink;  // in registers, as in copyBlock()
   const char* in = block_.get() + pos_;
   for (;; in += scan::kWideChunkSize) {
     const char* run_from = in;
-    bool cr_copied = false;  // the last chunk ended in a CR whose LF comes next
+    std::uint64_t cr_copied = 0;  // 1: the last chunk ended in a CR, copied
     sink.startCrLfRun();
     for (;; in += scan::kWideChunkSize) {
       const scan::WideMasks masks = Wide::classify(in);
       if (masks.sub) break;
-      if ((masks.line_ends | masks.crs) == 0) {
+      if ((masks.line_ends | masks.crs | cr_copied) == 0) {
         Wide::copyChunk(sink.out, in);
         sink.out += scan::kWideChunkSize;
-        continue;  // cr_copied is false: an LF would have followed the CR
+        continue;
       }
-      // Every CR before an LF, the last one perhaps before the next chunk's
-      // (the byte after a chunk without the sentinel is the block's).
-      constexpr std::uint64_t kLastByte = std::uint64_t{1} << (scan::kWideChunkSize - 1);
-      const std::uint64_t crs_before_line_ends = masks.line_ends >> 1;
-      const bool crlf_only = (masks.crs == crs_before_line_ends ||
-                              (masks.crs == (crs_before_line_ends | kLastByte) &&
-                               in[scan::kWideChunkSize] == '\n')) &&
-                             (masks.line_ends & 1) <= cr_copied;
-      if (!crlf_only || !sink.template copyCrLfChunk<Wide>(in, masks.line_ends)) break;
-      cr_copied = (masks.crs & kLastByte) != 0;
+      // Every LF after a CR, and every CR before an LF: the last byte's CR
+      // is copied, and the next chunk must begin with its LF.
+      if (((masks.crs << 1) | cr_copied) != masks.line_ends ||
+          !sink.template copyCrLfChunk<Wide>(in, masks.line_ends)) {
+        break;
+      }
+      cr_copied = masks.crs >> (scan::kWideChunkSize - 1);
     }
     sink.endCrLfRun(run_from, in);
-    if (cr_copied) --sink.out;  // the general way drops that CR itself
+    sink.out -= cr_copied;  // the general way drops that CR itself
     block_sink = sink;
     if (!copyWideChunkGenerally(in, block_sink)) return;  // the end of the block
     sink = block_sink;

@@ -98,6 +98,8 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
       {"ctrl-z first", "\x1a" "A\r\n"s, {}},
       {"ctrl-z in mid-line", "AB\x1a\r\nC"s, {"AB"}},
       {"lone and doubled cr", "\rA\r\r\nB\r"s, {"A\n", "B"}},
+      {"lone cr ending a chunk, text after it", std::string(63, 'a') + "\r" + std::string(99, 'b'),
+       {std::string(63, 'a') + std::string(99, 'b')}},
       {"empty lines", "\r\n\n\r\n"s, {"\n", "\n", "\n"}},
       {"nul bytes are data", "\0A\0\r\n\0"s, {"\0A\0\n"s, "\0"s}},
       {"shift-jis passes unchanged", "\x83t\x83@\x83" "C\x83\x8b\r\n"s,
