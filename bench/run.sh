@@ -3,20 +3,25 @@
 # against what a user would write instead (tr | paste | sed).
 #
 # Usage: bench/run.sh [SIZE] [RUNS]    SIZE of the big book (default 1G), RUNS per command
-# (default 5). Builds the release binary, writes the books under build/bench,
-# times the commands in alternation, and prints medians, ratios, peak memory
-# and callgrind's instructions per input byte; then peak memory and CPU time
-# of the big book beside a book of the same size whose first line is a tenth
-# of it, to show that memory does not follow the length of a line.
+# (default 9). Builds the release binary, writes the books under build/bench,
+# times the commands in alternation, and prints for each the median wall
+# time, the median user and system time, and the median and least CPU time
+# (user + system); the CPU ratio tool/dd from both; peak memory; callgrind's
+# instructions per input byte; then peak memory and CPU time of the big book
+# beside a book of the same size whose first line is a tenth of it, to show
+# that memory does not follow the length of a line.
 #
-# Each timed command writes a new file: its output from the run before is
-# removed and the disk synced first, outside the timing, so that no command
-# pays for another's writeback or for the file system's work of replacing a
-# large file.
+# Times come from wait4(), to the microsecond (bench/cpu_time.cpp). Every
+# timed command writes the same output file, removed and the disk synced
+# first, outside the timing: each finds the file system and the free memory
+# as the one before left them, and none pays for another's writeback. On a
+# shared machine system time still varies from run to run by more than the
+# whole of the tool's user time; the least CPU time of each command is the
+# steadier figure for what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size="${1:-1G}"
-runs="${2:-5}"
+runs="${2:-9}"
 
 if [ ! -x /usr/bin/time ] || ! command -v valgrind >/dev/null; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y time valgrind
@@ -35,7 +40,6 @@ convert() {  # convert BOOK OUT: the tool, names on standard input
 pipeline() {  # pipeline BOOK OUT
   LC_ALL=C tr -d '\r' <"$1" | paste -d, - - - | sed 's/$/\r/' >"$2"
 }
-fresh() { rm -f "$@"; sync; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 book "big-$size.txt" "$size"  # one book per size, made once
@@ -48,34 +52,50 @@ convert "$big" "$work/tool.csv"
 pipeline "$big" "$work/pipeline.csv"
 cmp "$work/tool.csv" "$work/pipeline.csv"
 echo "book: $bytes bytes; the tool's CSV equals the pipeline's"
+# The tool takes the widest path the processor has: AVX-512 (BW and VBMI2),
+# then AVX2 (with BMI2); callgrind below hides AVX-512 and counts AVX2.
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //');" \
+  "AVX-512 VBMI2: $(grep -qw avx512_vbmi2 /proc/cpuinfo && echo yes || echo no)," \
+  "AVX2: $(grep -qw avx2 /proc/cpuinfo && echo yes || echo no)"
 
 : >"$work/times"
-timed() {  # timed NAME COMMAND...: appends "NAME wall cpu" (cpu = user + system)
+timed() {  # timed NAME COMMAND...: appends "NAME wall user system" for one run
   local name=$1
   shift
-  /usr/bin/time -o "$work/time.out" -f '%e %U %S' "$@"
-  awk -v c="$name" '{ printf "%s %s %.3f\n", c, $1, $2 + $3 }' "$work/time.out" >>"$work/times"
+  rm -f "$work/timed.out"
+  sync
+  : >"$work/time.out"
+  "$bin/cpu_time" "$work/time.out" "$@"
+  awk -v c="$name" '{ print c, $1, $2, $3 }' "$work/time.out" >>"$work/times"
 }
+printf '%s\r\n%s\r\n' "$big" "$work/timed.out" >"$work/timed-names"
+# The tool and dd in alternation; the pipeline, which takes long enough to
+# change how the next command finds the machine, after them.
 for ((i = 1; i <= runs; i++)); do
-  fresh "$work/tool.csv"
-  timed tool bash -c "printf '%s\r\n%s\r\n' '$big' '$work/tool.csv' | '$bin/kavro2csv' >/dev/null"
-  fresh "$work/dd.out"
-  timed dd dd if="$big" of="$work/dd.out" bs=128K status=none
-  fresh "$work/pipeline.csv"
-  timed pipeline bash -c "LC_ALL=C tr -d '\r' <'$big' | paste -d, - - - | sed 's/\$/\r/' >'$work/pipeline.csv'"
+  timed tool "$bin/kavro2csv" <"$work/timed-names" >/dev/null
+  timed dd dd if="$big" of="$work/timed.out" bs=128K status=none
 done
-rm -f "$work/dd.out" "$work/pipeline.csv"
+for ((i = 1; i <= (runs + 2) / 3; i++)); do
+  timed pipeline bash -c "LC_ALL=C tr -d '\r' <'$big' | paste -d, - - - | sed 's/\$/\r/' >'$work/timed.out'"
+done
+rm -f "$work/timed.out"
 
-declare -A wall cpu
+figures() {  # figures COMMAND EXPRESSION: one figure of each of its runs
+  awk -v c="$1" "\$1 == c { print $2 }" "$work/times"
+}
+declare -A wall best cpu
 for cmd in tool dd pipeline; do
-  wall[$cmd]=$(awk -v c="$cmd" '$1 == c { print $2 }' "$work/times" | median)
-  cpu[$cmd]=$(awk -v c="$cmd" '$1 == c { print $3 }' "$work/times" | median)
-  awk -v c="$cmd" -v t="${wall[$cmd]}" -v u="${cpu[$cmd]}" -v b="$bytes" -v n="$runs" \
-    'BEGIN { printf "%-9s median wall %7.3f s  %8.1f MB/s   CPU %7.3f s  (%d runs)\n", c, t, b / t / 1e6, u, n }'
+  wall[$cmd]=$(figures "$cmd" '$2' | median)
+  cpu[$cmd]=$(figures "$cmd" '$3 + $4' | median)
+  best[$cmd]=$(figures "$cmd" '$3 + $4' | sort -g | head -1)
+  awk -v c="$cmd" -v t="${wall[$cmd]}" -v u="$(figures "$cmd" '$3' | median)" \
+    -v s="$(figures "$cmd" '$4' | median)" -v m="${cpu[$cmd]}" \
+    -v l="${best[$cmd]}" -v b="$bytes" -v n="$(figures "$cmd" 1 | wc -l)" \
+    'BEGIN { printf "%-9s wall %6.3f s %7.1f MB/s   user %6.3f s  system %6.3f s   CPU %6.3f s, least %6.3f s  (medians of %d runs)\n", c, t, b / t / 1e6, u, s, m, l, n }'
 done
 awk -v t="${wall[tool]}" -v d="${wall[dd]}" -v p="${wall[pipeline]}" \
-  -v ct="${cpu[tool]}" -v cd="${cpu[dd]}" \
-  'BEGIN { printf "CPU tool/dd %.2f   wall tool/dd %.2f   wall pipeline/tool %.2f\n", ct / cd, t / d, p / t }'
+  -v ct="${cpu[tool]}" -v cd="${cpu[dd]}" -v lt="${best[tool]}" -v ld="${best[dd]}" \
+  'BEGIN { printf "CPU tool/dd %.2f (least: %.2f)   wall tool/dd %.2f   wall pipeline/tool %.2f\n", ct / cd, lt / ld, t / d, p / t }'
 
 peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
   printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
