@@ -5,10 +5,12 @@
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
 // Raw input is read in blocks (kBlockSize bytes unless the maker says
-// otherwise) and scanned many bytes at a time (see byte_scan.h). copyBlock()
-// translates a whole block at once, for bulk work; readPiece() hands out the
-// text of one line without copying it; readName() never reads past the name's
-// line end. A read error ends the input and is reported by every later read.
+// otherwise) and scanned many bytes at a time (see byte_scan.h; copyBlock()
+// also takes a wide path picked at run time where the processor has one,
+// scan/avx512.h or scan/avx2.h). copyBlock() translates a whole block at
+// once, for bulk work; readPiece() hands out the text of one line without
+// copying it; readName() never reads past the name's line end. A read error
+// ends the input and is reported by every later read.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "textio/byte_scan.h"
+#include "textio/scan/avx2.h"
+#include "textio/scan/avx512.h"
 
 namespace kavro {
 namespace {
@@ -59,6 +63,72 @@ TEST(ByteScanTest, FindsWhatAPlainLoopFinds) {
     scan::store(copy, chunk);
     ASSERT_EQ(std::string(copy, sizeof copy), std::string(bytes, scan::kChunkSize));
   }
+}
+
+// What a wide path's copyJoined() writes, as a plain loop writes it: each
+// marked byte dropped, and the byte written before it made the joiner.
+std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) {
+  std::string out(1, before);
+  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+    if ((joins >> i & 1) != 0) {
+      out.back() = ',';
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+template <typename Wide>
+void checkWidePath(const char* name) {
+  SCOPED_TRACE(name);
+  if (!Wide::kAvailable || !Wide::supported()) {
+    std::printf("the %s path is not tested: this processor does not have it\n", name);
+    return;
+  }
+  std::mt19937_64 random(2026);
+  for (int i = 0; i < 20000; ++i) {
+    char bytes[scan::kWideChunkSize];
+    std::uint64_t line_ends = 0;
+    std::uint64_t crs = 0;
+    bool sub = false;
+    for (unsigned j = 0; j < scan::kWideChunkSize; ++j) {
+      bytes[j] = static_cast<char>(random() % 3 == 0 ? "\r\n\x1a\0"[random() % 4] : random());
+      line_ends |= std::uint64_t{bytes[j] == '\n'} << j;
+      crs |= std::uint64_t{bytes[j] == '\r'} << j;
+      sub = sub || bytes[j] == '\x1a';
+    }
+    const scan::WideMasks masks = Wide::classify(bytes);
+    ASSERT_EQ(masks.line_ends, line_ends) << "chunk " << i;
+    ASSERT_EQ(masks.crs, crs) << "chunk " << i;
+    ASSERT_EQ(masks.sub, sub) << "chunk " << i;
+    ASSERT_EQ(Wide::count(line_ends), static_cast<unsigned>(std::popcount(line_ends)));
+
+    // Joins anywhere, the first byte and neighbours among them.
+    const std::uint64_t joins = i % 2 == 0 ? line_ends : random() & random();
+    char room[4 * scan::kWideChunkSize];
+    char* out = room + scan::kWideChunkSize;
+    out[-1] = 'x';
+    const std::size_t written = Wide::copyJoined(out, bytes, joins, ',');
+    ASSERT_EQ(std::string(out - 1, written + 1), expectedJoined('x', bytes, joins))
+        << "chunk " << i << ", joins " << joins;
+  }
+  // The bits of a pattern go, in order, to where the mask's bits are.
+  for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {
+    std::uint64_t expected = 0;
+    unsigned taken = 0;
+    for (unsigned bit = 0; bit < 64; ++bit) {
+      if ((mask >> bit & 1) != 0) expected |= (0x5555555555555555ull >> taken++ & 1) << bit;
+    }
+    ASSERT_EQ(Wide::deposit(0x5555555555555555ull, mask), expected) << mask;
+  }
+}
+
+// Each wide path this processor has classifies, counts, deposits and joins
+// 64 bytes as plain loops do.
+TEST(ByteScanTest, WidePathsDoWhatPlainLoopsDo) {
+  checkWidePath<scan::Avx512>("AVX-512");
+  checkWidePath<scan::Avx2>("AVX2");
 }
 
 }  // namespace
