@@ -88,7 +88,7 @@ void checkWidePath(const char* name) {
   }
   std::mt19937_64 random(2026);
   for (int i = 0; i < 20000; ++i) {
-    char bytes[scan::kWideChunkSize];
+    char bytes[scan::kWideChunkSize + scan::kSlack] = {};  // a copy may read past the 64
     std::uint64_t line_ends = 0;
     std::uint64_t crs = 0;
     bool sub = false;
