@@ -39,10 +39,8 @@ struct RecordBuilder {
   char* column;   // where the current line's column starts
   char* entry;    // where the unfinished entry starts
   unsigned line;  // the entry's line that the text now copied belongs to
-  // Within a run of CR LF chunks: the line ends of the last chunk taken, bit
-  // 63 alone when the run began at a line's start. A chunk copied by the
-  // reader in between, which holds no line end, leaves it stale; that can
-  // only make a column look empty, and the chunk be declined.
+  // Within a run of CR LF chunks: the line ends of the last chunk taken, or
+  // bit 63 alone when the run began at a line's start.
   std::uint64_t ends_before = 0;
 
   void endLine() {

@@ -104,10 +104,9 @@ class TextReader {
   // sink.copyCrLfChunk<Wide>(in, line_ends) takes a chunk, or returns false,
   // unchanged, to have it translated as above; sink.endCrLfRun(from, to)
   // ends the run, which took the input in [from, to). An LF first in a chunk
-  // has its CR last in the output already. Chunks without any line end may
-  // also be copied between the sink's chunks. Text is copied a chunk at a
-  // time: `sink.out` needs room for waitingBytes() + kScanSlack bytes besides
-  // what endLine() adds, and whatever lies past the bytes it holds is scratch.
+  // has its CR last in the output already. Text is copied a chunk at a time:
+  // `sink.out` needs room for waitingBytes() + kScanSlack bytes besides what
+  // endLine() adds, and whatever lies past the bytes it holds is scratch.
   [[nodiscard]] ReadStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>
@@ -244,10 +243,11 @@ template <typename LineSink>
   return true;
 }
 
-// On a wide path, 64 bytes at a time: those without any stop are copied as
-// they stand; runs of those whose every CR is the first half of a CR LF, and
-// that hold no Ctrl-Z, go to the sink; the rest, and those the sink
-// declines, go the general way, which ends at the block's sentinel. A CR LF
+// On a wide path, 64 bytes at a time: runs of chunks whose every CR is the
+// first half of a CR LF, and that hold no Ctrl-Z, go to the sink (text with
+// no stop at all among them: it is rare in a book, and a test for it would
+// cost every other chunk); the rest, and those the sink declines, go the
+// general way, which ends at the block's sentinel. A CR LF
 // may straddle two chunks: the first copies the CR, the second takes the LF,
 // or the general way drops the CR again, as it drops every CR not before an
 // LF.
@@ -262,11 +262,6 @@ template <typename Wide, typename LineSink>
     for (;; in += scan::kWideChunkSize) {
       const scan::WideMasks masks = Wide::classify(in);
       if (masks.sub) break;
-      if ((masks.line_ends | masks.crs | cr_copied) == 0) {
-        Wide::copyChunk(sink.out, in);
-        sink.out += scan::kWideChunkSize;
-        continue;
-      }
       // Every LF after a CR, and every CR before an LF: the last byte's CR
       // is copied, and the next chunk must begin with its LF.
       if (((masks.crs << 1) | cr_copied) != masks.line_ends ||
