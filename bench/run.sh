@@ -69,11 +69,14 @@ timed() {  # timed NAME COMMAND...: appends "NAME wall user system" for one run
   awk -v c="$name" '{ print c, $1, $2, $3 }' "$work/time.out" >>"$work/times"
 }
 printf '%s\r\n%s\r\n' "$big" "$work/timed.out" >"$work/timed-names"
-# The tool and dd in alternation; the pipeline, which takes long enough to
-# change how the next command finds the machine, after them.
+# The tool and dd in alternation, each first in every other round: the
+# command that runs first after another finds the machine otherwise than the
+# one that runs second. The pipeline, which takes long enough to change how
+# the next command finds the machine, after them.
+time_tool() { timed tool "$bin/kavro2csv" <"$work/timed-names" >/dev/null; }
+time_dd() { timed dd dd if="$big" of="$work/timed.out" bs=128K status=none; }
 for ((i = 1; i <= runs; i++)); do
-  timed tool "$bin/kavro2csv" <"$work/timed-names" >/dev/null
-  timed dd dd if="$big" of="$work/timed.out" bs=128K status=none
+  if ((i % 2 == 1)); then time_tool; time_dd; else time_dd; time_tool; fi
 done
 for ((i = 1; i <= (runs + 2) / 3; i++)); do
   timed pipeline bash -c "LC_ALL=C tr -d '\r' <'$big' | paste -d, - - - | sed 's/\$/\r/' >'$work/timed.out'"
