@@ -128,3 +128,10 @@ instructions=$(awk '/Collected/ { print $NF }' "$work/callgrind.log")
 awk -v i="$instructions" -v b="$(stat -c %s "$work/10m.txt")" \
   'BEGIN { printf "callgrind: %d instructions for %d bytes: %.2f per input byte\n", i, b, i / b }'
 rm -f "$work/peak.csv" "$work/tool.csv"
+
+# The conversion alone, in memory, on each path this processor has: user
+# time per byte, without the system's share and its noise.
+if [ -x "$bin/convert_benchmark" ]; then
+  "$bin/convert_benchmark" --benchmark_min_time=1 --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep median
+fi
