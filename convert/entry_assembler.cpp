@@ -167,10 +167,10 @@ ConvertResult finish(ConvertResult result, TextWriter& csv, const EntryState& st
 ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) {
   EntryState state;
   for (;;) {
-    ReadStatus status = book.fill();
-    if (status == ReadStatus::kError) return finish(ConvertResult::kReadError, csv, state);
+    FillStatus status = book.fill();
+    if (status == FillStatus::kError) return finish(ConvertResult::kReadError, csv, state);
     // The end: an entry still short of its third line is never committed.
-    if (status == ReadStatus::kEnd) return finish(ConvertResult::kDone, csv, state);
+    if (status == FillStatus::kEnd) return finish(ConvertResult::kDone, csv, state);
 
     const std::size_t more = kMaxOutputPerInputByte * book.waitingBytes();
     if (!state.streaming && state.kept + more > csv.capacity()) {

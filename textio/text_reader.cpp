@@ -158,9 +158,9 @@ LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
   }
 }
 
-ReadStatus TextReader::fill() {
-  if (pos_ < end_ || refill(block_size_)) return ReadStatus::kLine;
-  return failed_ ? ReadStatus::kError : ReadStatus::kEnd;
+FillStatus TextReader::fill() {
+  if (pos_ < end_ || refill(block_size_)) return FillStatus::kWaiting;
+  return failed_ ? FillStatus::kError : FillStatus::kEnd;
 }
 
 void TextReader::stopCopyAt(const char* sub) {

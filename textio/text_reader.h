@@ -49,6 +49,9 @@ struct LinePiece {
 
 enum class NameStatus { kName, kEnd, kTooLong, kError };
 
+// What fill() found: raw input waiting to be copied, or that none will come.
+enum class FillStatus { kWaiting, kEnd, kError };
+
 // What lookAhead() found in the input still to come.
 enum class Ahead {
   kFound,       // the line ends and a byte of text after them
@@ -94,8 +97,7 @@ class TextReader {
   [[nodiscard]] LinePiece readPiece(std::size_t max_bytes = kNoLimit);
 
   // Bulk reading, for callers that build their output in place. fill()
-  // makes sure that raw input is waiting, reading a block if none is; kEnd
-  // and kError say that none will come. copyBlock() then translates all that
+  // makes sure that raw input is waiting, reading a block if none is. copyBlock() then translates all that
   // is waiting, up to waitingBytes() bytes of text, into `sink.out`, moving
   // it on, and calls sink.endLine() for each line end instead of copying it.
   // On a wide path, runs of 64-byte chunks with CR LF line ends and nothing
@@ -107,7 +109,7 @@ class TextReader {
   // has its CR last in the output already. Text is copied a chunk at a time:
   // `sink.out` needs room for waitingBytes() + kScanSlack bytes besides what
   // endLine() adds, and whatever lies past the bytes it holds is scratch.
-  [[nodiscard]] ReadStatus fill();
+  [[nodiscard]] FillStatus fill();
   std::size_t waitingBytes() const { return end_ - pos_; }
   template <typename LineSink>
   void copyBlock(LineSink& sink);

@@ -61,7 +61,7 @@ struct LineFeedSink {
 
 std::string copyAllBlocks(TextReader& reader) {
   std::string text;
-  while (reader.fill() == ReadStatus::kLine) {
+  while (reader.fill() == FillStatus::kWaiting) {
     std::vector<char> room(reader.waitingBytes() + TextReader::kScanSlack);
     LineFeedSink sink{room.data()};
     reader.copyBlock(sink);
