@@ -72,7 +72,10 @@ enum class ScanPath { kWidest, kAvx2, kBaseline };
 
 class TextReader {
  public:
-  static constexpr std::size_t kBlockSize = 128 * 1024;
+  // Large enough that a book is read in few system calls, whose own cost
+  // counts: blocks of 256 KiB take less system time than blocks of 128 KiB,
+  // and much less than blocks of 32 KiB.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kScanSlack = scan::kSlack;
   // The block holds its bytes, the sentinel after them, and kScanSlack more:

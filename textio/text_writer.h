@@ -29,9 +29,9 @@ enum class CreateResult {
 
 class TextWriter {
  public:
-  // Room for a 128 KiB block of input built in place, each byte doubled,
+  // Room for a 256 KiB block of input built in place, each byte doubled,
   // behind as much of an unfinished entry again (see EntryAssembler).
-  static constexpr std::size_t kBufferSize = 512 * 1024;
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = scan::kSlack;
