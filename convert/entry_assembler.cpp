@@ -1,11 +1,12 @@
 #include "convert/entry_assembler.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include "textio/scan/common.h"
+#include "textio/byte_scan.h"
 
 namespace kavro {
 namespace {
@@ -99,8 +100,14 @@ struct RecordBuilder {
     entry = out - (to - (line_end + 1)) + line;
   }
 
-  // The last LF in [from, to), or nullptr.
+  // The last LF in [from, to), or nullptr: a chunk at a time, since a run
+  // may hold long lines.
   static const char* lastLineEnd(const char* from, const char* to) {
+    while (static_cast<std::size_t>(to - from) >= scan::kChunkSize) {
+      to -= scan::kChunkSize;
+      const std::uint32_t line_ends = scan::matchAny(scan::load(to), '\n', '\n', '\n');
+      if (line_ends != 0) return to + scan::kChunkSize - 1 - std::countl_zero(line_ends);
+    }
     while (to != from) {
       if (*--to == '\n') return to;
     }
