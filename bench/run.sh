@@ -118,6 +118,7 @@ usage() {  # usage BOOK: peak KiB and CPU seconds (user + system) of one convers
   /usr/bin/time -f '%M %U %S' "$bin/kavro2csv" <"$work/names" 2>&1 >/dev/null |
     awk 'END { printf "%6d KiB peak, %.2f s CPU", $1, $2 + $3 }'
 }
+cat "$work/long-line-$size.txt" >/dev/null  # read from the page cache, as the big book is
 echo "normal book:               $(usage "$big")"
 echo "first line a tenth of it:  $(usage "$work/long-line-$size.txt")"
 
