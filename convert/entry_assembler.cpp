@@ -40,8 +40,9 @@ struct RecordBuilder {
   char* column;   // where the current line's column starts
   char* entry;    // where the unfinished entry starts
   unsigned line;  // the entry's line that the text now copied belongs to
-  // Within a run of CR LF chunks: the line ends of the last chunk taken, or
-  // bit 63 alone when the run began at a line's start.
+  // Within a run of CR LF chunks: the line ends in the last two bytes of
+  // the last chunk taken, as bits 0 and 1 (bit 1 alone when the run began
+  // at a line's start, as if after an LF).
   std::uint64_t ends_before = 0;
 
   void endLine() {
@@ -61,7 +62,7 @@ struct RecordBuilder {
   // Within a run, `column` and `entry` are left behind, to be found again
   // from the input when it ends: the hot loop keeps only `out` and `line`.
   void startCrLfRun() {
-    ends_before = out == column ? std::uint64_t{1} << (scan::kWideChunkSize - 1) : 0;
+    ends_before = out == column ? 2 : 0;
   }
 
   // 64 bytes of the book whose line ends are all CR LF: copied as they
@@ -76,11 +77,11 @@ struct RecordBuilder {
     const std::uint64_t records = Wide::deposit(kEveryThirdFrom[line], line_ends);
     const std::uint64_t columns = line_ends ^ records;
     // A column whose CR LF follows a line end at once is empty.
-    if ((columns & ((line_ends << 2) | (ends_before >> (scan::kWideChunkSize - 2)))) != 0) {
+    if ((columns & ((line_ends << 2) | ends_before)) != 0) {
       return false;
     }
     line = kThirds[line + Wide::count(line_ends)];
-    ends_before = line_ends;
+    ends_before = line_ends >> (scan::kWideChunkSize - 2);
     out += Wide::copyJoined(out, in, columns, ',');
     return true;
   }

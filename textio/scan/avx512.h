@@ -52,7 +52,7 @@ struct Avx512 {
     // The compress runs on registers: its form that stores is slow on some
     // processors.
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
-    if ((joins & 1) != 0) out[-1] = joiner;
+    if ((joins & 1) != 0) [[unlikely]] out[-1] = joiner;  // a CR LF across two chunks
     return kWideChunkSize - count(joins);
   }
 
