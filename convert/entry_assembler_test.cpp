@@ -129,6 +129,31 @@ TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
   }
 }
 
+// An empty first or second line that begins a block: the chunk that takes
+// it whole must still see that the line before ended right there.
+TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
+  constexpr std::size_t kFirstBlock = 80;  // and every block after it
+  for (unsigned empty_line : {0u, 1u}) {
+    std::string tail = empty_line == 0 ? "\r\nE\r\nF\r\n" : "\r\nF\r\n";
+    std::string csv_tail = empty_line == 0 ? " ,E,F\r\n" : "D, ,F\r\n";
+    for (int i = 0; i < 10; ++i) {
+      tail += "G\r\nH\r\nI\r\n";
+      csv_tail += "G,H,I\r\n";
+    }
+    const std::string rest = empty_line == 0 ? "\r\nB\r\nC\r\n" : "\r\nB\r\nC\r\nD\r\n";
+    const std::string first(kFirstBlock - rest.size(), 'x');
+    const std::string book = first + rest + tail;
+    const std::string csv = first + ",B,C\r\n" + csv_tail;
+    for (ScanPath path : kScanPaths) {
+      Conversion got = convert(book, kFirstBlock, MemorySource::kNoFailure,
+                               MemorySink::kUnlimited, path);
+      EXPECT_EQ(got.result, ConvertResult::kDone);
+      EXPECT_EQ(got.csv, csv) << "line " << empty_line << " empty, path "
+                              << static_cast<int>(path);
+    }
+  }
+}
+
 // Where the book comes from and where the CSV goes: a pipe or a regular file
 // each, with buffers of a given size.
 struct Surroundings {
