@@ -154,6 +154,30 @@ TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
   }
 }
 
+// Records with CR LF line ends, then an entry the book ends before its third
+// line: whatever the block boundaries, the records are whole and nothing of
+// the unfinished entry is written.
+TEST(EntryAssemblerTest, UnfinishedEntryAfterRecordsIsLeftOut) {
+  std::string records;
+  std::string csv;
+  for (int i = 0; i < 40; ++i) {
+    records += "first" + std::to_string(i) + "\r\nsecond\r\nthird\r\n";
+    csv += "first" + std::to_string(i) + ",second,third\r\n";
+  }
+  const std::string line(70, 'u');
+  for (const std::string& unfinished : {line + "\r\n", line + "\r\n" + line + "\r\n"}) {
+    for (std::size_t chunk : {std::size_t{61}, std::size_t{200}, TextReader::kBlockSize}) {
+      for (ScanPath path : kScanPaths) {
+        Conversion got = convert(records + unfinished, chunk, MemorySource::kNoFailure,
+                                 MemorySink::kUnlimited, path);
+        EXPECT_EQ(got.result, ConvertResult::kDone);
+        EXPECT_EQ(got.csv, csv) << unfinished.size() << " bytes unfinished, reads of " << chunk
+                                << ", path " << static_cast<int>(path);
+      }
+    }
+  }
+}
+
 // Where the book comes from and where the CSV goes: a pipe or a regular file
 // each, with buffers of a given size.
 struct Surroundings {
