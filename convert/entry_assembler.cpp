@@ -80,7 +80,7 @@ struct RecordBuilder {
     if ((columns & ((line_ends << 2) | ends_before)) != 0) {
       return false;
     }
-    line = kThirds[line + Wide::count(line_ends)];
+    line = kThirds[line + std::popcount(line_ends)];
     ends_before = line_ends >> (scan::kWideChunkSize - 2);
     out += Wide::copyJoined(out, in, columns, ',');
     return true;

@@ -75,10 +75,6 @@ struct Avx2 {
     return static_cast<std::size_t>(to - out) + static_cast<std::size_t>(in + kWideChunkSize - from);
   }
 
-  KAVRO2CSV_AVX2 static unsigned count(std::uint64_t mask) {
-    return static_cast<unsigned>(_mm_popcnt_u64(mask));
-  }
-
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.
   KAVRO2CSV_AVX2 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
     return _pdep_u64(pattern, mask);

@@ -7,6 +7,7 @@
 // that does: the callers' loops are instantiated inside such a function.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,10 +39,6 @@ struct Avx512 {
             _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\x1a')) != 0};
   }
 
-  KAVRO2CSV_AVX512 static void copyChunk(char* to, const char* from) {
-    _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-  }
-
   // As Avx2::copyJoined(): the bytes at `in`, each marked byte dropped and
   // the byte before it (before `out`, for a mark on the first byte) made
   // `joiner`. Returns how many bytes it wrote.
@@ -53,11 +50,7 @@ struct Avx512 {
     // processors.
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
     if ((joins & 1) != 0) [[unlikely]] out[-1] = joiner;  // a CR LF across two chunks
-    return kWideChunkSize - count(joins);
-  }
-
-  KAVRO2CSV_AVX512 static unsigned count(std::uint64_t mask) {
-    return static_cast<unsigned>(_mm_popcnt_u64(mask));
+    return kWideChunkSize - static_cast<unsigned>(std::popcount(joins));
   }
 
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {

@@ -102,7 +102,6 @@ void checkWidePath(const char* name) {
     ASSERT_EQ(masks.line_ends, line_ends) << "chunk " << i;
     ASSERT_EQ(masks.crs, crs) << "chunk " << i;
     ASSERT_EQ(masks.sub, sub) << "chunk " << i;
-    ASSERT_EQ(Wide::count(line_ends), static_cast<unsigned>(std::popcount(line_ends)));
 
     // Joins anywhere, the first byte and neighbours among them.
     const std::uint64_t joins = i % 2 == 0 ? line_ends : random() & random();
@@ -124,7 +123,7 @@ void checkWidePath(const char* name) {
   }
 }
 
-// Each wide path this processor has classifies, counts, deposits and joins
+// Each wide path this processor has classifies, deposits and joins
 // 64 bytes as plain loops do.
 TEST(ByteScanTest, WidePathsDoWhatPlainLoopsDo) {
   checkWidePath<scan::Avx512>("AVX-512");
