@@ -1,5 +1,6 @@
 #include "app/converter_dialogue.h"
 
+#include "app/csv_creation.h"
 #include "convert/entry_assembler.h"
 
 namespace kavro {
@@ -60,14 +61,14 @@ void ConverterDialogue::tell(std::string_view message) {
 }
 
 int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
-  TextWriter csv;
-  switch (csv.create(csv_name, book.file().identity())) {
-    case CreateResult::kCreated:
+  TextWriter csv(EntryAssembler::kCsvBufferSize);
+  switch (createCsvNeverTheBook(csv, csv_name, book.file().identity())) {
+    case CsvCreation::kCreated:
       break;
-    case CreateResult::kCannotCreate:
+    case CsvCreation::kCannotCreate:
       tell(texts_.cannot_create);
       return kFailure;
-    case CreateResult::kSameFileAsInput:
+    case CsvCreation::kIsTheBook:
       tell(texts_.same_file);
       return kFailure;
   }

@@ -4,7 +4,7 @@
 
 #include "app/console_texts.h"
 #include "app/converter_dialogue.h"
-#include "textio/host_file.h"
+#include "host/host_file.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 

@@ -10,7 +10,7 @@
 
 #include "bench/book_maker.h"
 #include "convert/entry_assembler.h"
-#include "textio/memory_stream.h"
+#include "host/memory_stream.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -34,9 +34,9 @@ void convertBook(benchmark::State& state, ScanPath path) {
   for (auto _ : state) {
     MemorySource source(book, TextReader::kBlockSize);
     CountingSink sink;
-    TextReader reader(source, TextReader::kBlockSize, path);
-    TextWriter writer(sink);
-    EntryAssembler assembler;
+    TextReader reader(source, TextReader::kBlockSize);
+    TextWriter writer(sink, EntryAssembler::kCsvBufferSize);
+    EntryAssembler assembler(path);
     if (assembler.convertEntries(reader, writer) != ConvertResult::kDone || !writer.flush()) {
       state.SkipWithError("the conversion failed");
       return;
@@ -46,11 +46,17 @@ void convertBook(benchmark::State& state, ScanPath path) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * book.size()));
 }
 
-BENCHMARK_CAPTURE(convertBook, widest, ScanPath::kWidest);
-BENCHMARK_CAPTURE(convertBook, avx2, ScanPath::kAvx2);
-BENCHMARK_CAPTURE(convertBook, baseline, ScanPath::kBaseline);
-
 }  // namespace
 }  // namespace kavro
 
-BENCHMARK_MAIN();
+// One benchmark per scanning path this processor has, named after it.
+int main(int argc, char** argv) {
+  for (kavro::ScanPath path : kavro::supportedScanPaths()) {
+    const std::string name = "convertBook/" + std::string(kavro::nameOf(path));
+    benchmark::RegisterBenchmark(name.c_str(), kavro::convertBook, path);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

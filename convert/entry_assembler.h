@@ -7,24 +7,17 @@
 // a whole entry and is dropped. Lines of any length are kept whole, and every
 // byte other than the two dropped line ends is copied unchanged.
 //
-// Speed: the reader translates each block of the book straight into the
-// writer's buffer, a chunk of bytes at a time, and the assembler only acts at
-// line ends; so each byte is scanned and copied once.
+// Speed: each block of the book is translated straight into the CSV writer's
+// buffer (block_translator.h), where RecordBuilder makes records of it in
+// place (record_builder.h); so each byte is scanned and copied once.
 //
-// Memory stays the same whatever the book holds. An unfinished entry waits,
-// uncommitted, in the writer's buffer; one that outgrows it is streamed on
-// once it is known to end well, or in a way that can be undone:
-// - a book that can be read again is looked ahead in for the entry's line
-//   ends; when they are there the entry streams, and when they are not,
-//   nothing more of the book would be written and the conversion ends;
-// - otherwise, a CSV that can be cut back takes the entry as it comes, and is
-//   cut back to the last whole record if the book ends first;
-// - only when neither can be done (a pipe to a pipe) does the buffer grow
-//   with the entry.
+// Memory stays the same whatever the book holds: an entry longer than the
+// CSV buffer goes on as long_entry.h says.
 #pragma once
 
 #include <cstddef>
 
+#include "scan/scan_path.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -48,13 +41,18 @@ class EntryAssembler {
   static constexpr std::size_t csvBufferSizeFor(std::size_t block_size) {
     return 2 * kMaxOutputPerInputByte * block_size;
   }
+  // The CSV buffer for books read in TextReader's own blocks: 1 MiB.
+  static constexpr std::size_t kCsvBufferSize = 2 * kMaxOutputPerInputByte * TextReader::kBlockSize;
+
+  // Translates on `path`, which this processor must have.
+  explicit EntryAssembler(ScanPath path = pickScanPath()) : path_(path) {}
 
   // Reads `book` to its end and writes one record per whole entry to `csv`.
   // Neither opens nor closes the streams, and does not flush `csv`.
   [[nodiscard]] ConvertResult convertEntries(TextReader& book, TextWriter& csv);
-};
 
-static_assert(TextWriter::kBufferSize >= EntryAssembler::csvBufferSizeFor(TextReader::kBlockSize),
-              "the CSV buffer must hold a block's output behind an unfinished entry");
+ private:
+  ScanPath path_;
+};
 
 }  // namespace kavro

@@ -5,34 +5,45 @@
 #include <string>
 #include <vector>
 
-#include "textio/memory_stream.h"
+#include "host/memory_stream.h"
+#include "scan/scan_path_testing.h"
 
 namespace kavro {
 namespace {
 
 using namespace std::string_literals;
 
+// Where the book comes from and where the CSV goes, and how: the book and
+// the CSV each a pipe or a regular file, the read size and scanning path,
+// the block size (the CSV buffer follows it, as in the tool), and failures.
+struct Setting {
+  Way way = {pickScanPath(), TextReader::kBlockSize};
+  std::size_t block_size = TextReader::kBlockSize;
+  bool book_rereadable = false;
+  bool csv_cut_backable = false;
+  std::size_t fail_after = MemorySource::kNoFailure;
+  std::size_t sink_capacity = MemorySink::kUnlimited;
+};
+
 struct Conversion {
   ConvertResult result;
   std::string csv;
+  std::size_t capacity_before = 0;  // of the CSV buffer
+  std::size_t capacity_after = 0;
 };
 
-// Every way of scanning: the widest this processor has, AVX2, and the
-// baseline (a path the processor lacks falls back to the next).
-const ScanPath kScanPaths[] = {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline};
-
-Conversion convert(const std::string& book, std::size_t chunk,
-                   std::size_t fail_after = MemorySource::kNoFailure,
-                   std::size_t sink_capacity = MemorySink::kUnlimited,
-                   ScanPath path = ScanPath::kWidest) {
-  MemorySource source(book, chunk, fail_after);
-  MemorySink sink(sink_capacity);
-  TextReader reader(source, TextReader::kBlockSize, path);
-  TextWriter writer(sink);
-  EntryAssembler assembler;
+Conversion convert(const std::string& book, const Setting& setting) {
+  MemorySource source(book, setting.way.read_size, setting.fail_after);
+  source.setRereadable(setting.book_rereadable);
+  MemorySink sink(setting.sink_capacity);
+  sink.setCutBackable(setting.csv_cut_backable);
+  TextReader reader(source, setting.block_size);
+  TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(setting.block_size));
+  const std::size_t capacity_before = writer.capacity();
+  EntryAssembler assembler(setting.way.path);
   ConvertResult result = assembler.convertEntries(reader, writer);
   (void)writer.flush();
-  return {result, sink.bytes()};
+  return {result, sink.bytes(), capacity_before, writer.capacity()};
 }
 
 std::string repeated(const std::string& text, std::size_t times) {
@@ -45,7 +56,7 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
   const std::string a700(700, 'a');
   const std::string b9000(9000, 'b');  // longer than the record buffer starts
   const std::string c70000(70000, 'c');
-  const std::string wide(TextWriter::kBufferSize + 5, 'w');  // longer than the writer's buffer
+  const std::string wide(EntryAssembler::kCsvBufferSize + 5, 'w');  // longer than the CSV buffer
   struct Case {
     const char* name;
     std::string book;
@@ -90,15 +101,11 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
        std::string(499, 'x') + ",B,C\r\n"},
   };
   for (const Case& c : cases) {
-    for (ScanPath path : kScanPaths) {
-      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, TextReader::kBlockSize}) {
-        Conversion got = convert(c.book, chunk, MemorySource::kNoFailure, MemorySink::kUnlimited,
-                                 path);
-        EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
-        EXPECT_EQ(got.csv, c.csv) << c.name << ", reads of " << chunk << ", path "
-                                  << static_cast<int>(path);
-      }
-    }
+    forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
+      Conversion got = convert(c.book, {.way = way});
+      EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
+      EXPECT_EQ(got.csv, c.csv) << c.name << ", " << way;
+    });
   }
 }
 
@@ -119,14 +126,11 @@ TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
     csv += (lines[0].empty() ? " " : lines[0]) + "," + (lines[1].empty() ? " " : lines[1]) + "," +
            lines[2] + "\r\n";
   }
-  for (ScanPath path : kScanPaths) {
-    for (std::size_t chunk : {std::size_t{61}, std::size_t{4096}, TextReader::kBlockSize}) {
-      Conversion got =
-          convert(book, chunk, MemorySource::kNoFailure, MemorySink::kUnlimited, path);
-      EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_TRUE(got.csv == csv) << "reads of " << chunk << ", path " << static_cast<int>(path);
-    }
-  }
+  forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
+    Conversion got = convert(book, {.way = way});
+    EXPECT_EQ(got.result, ConvertResult::kDone);
+    EXPECT_TRUE(got.csv == csv) << way;
+  });
 }
 
 // An empty first or second line that begins a block: the chunk that takes
@@ -144,13 +148,11 @@ TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
     const std::string first(kFirstBlock - rest.size(), 'x');
     const std::string book = first + rest + tail;
     const std::string csv = first + ",B,C\r\n" + csv_tail;
-    for (ScanPath path : kScanPaths) {
-      Conversion got = convert(book, kFirstBlock, MemorySource::kNoFailure,
-                               MemorySink::kUnlimited, path);
+    forEachWay({kFirstBlock}, [&](const Way& way) {
+      Conversion got = convert(book, {.way = way});
       EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_EQ(got.csv, csv) << "line " << empty_line << " empty, path "
-                              << static_cast<int>(path);
-    }
+      EXPECT_EQ(got.csv, csv) << "line " << empty_line << " empty, " << way;
+    });
   }
 }
 
@@ -166,46 +168,12 @@ TEST(EntryAssemblerTest, UnfinishedEntryAfterRecordsIsLeftOut) {
   }
   const std::string line(70, 'u');
   for (const std::string& unfinished : {line + "\r\n", line + "\r\n" + line + "\r\n"}) {
-    for (std::size_t chunk : {std::size_t{61}, std::size_t{200}, TextReader::kBlockSize}) {
-      for (ScanPath path : kScanPaths) {
-        Conversion got = convert(records + unfinished, chunk, MemorySource::kNoFailure,
-                                 MemorySink::kUnlimited, path);
-        EXPECT_EQ(got.result, ConvertResult::kDone);
-        EXPECT_EQ(got.csv, csv) << unfinished.size() << " bytes unfinished, reads of " << chunk
-                                << ", path " << static_cast<int>(path);
-      }
-    }
+    forEachWay({61, 200, TextReader::kBlockSize}, [&](const Way& way) {
+      Conversion got = convert(records + unfinished, {.way = way});
+      EXPECT_EQ(got.result, ConvertResult::kDone);
+      EXPECT_EQ(got.csv, csv) << unfinished.size() << " bytes unfinished, " << way;
+    });
   }
-}
-
-// Where the book comes from and where the CSV goes: a pipe or a regular file
-// each, with buffers of a given size.
-struct Surroundings {
-  bool book_rereadable;
-  bool csv_cut_backable;
-  std::size_t block_size;
-  std::size_t chunk;  // the most each underlying read delivers
-  ScanPath path = ScanPath::kWidest;
-};
-
-struct FlatConversion {
-  Conversion conversion;
-  std::size_t capacity_before;
-  std::size_t capacity_after;
-};
-
-FlatConversion convertIn(const std::string& book, const Surroundings& where) {
-  MemorySource source(book, where.chunk);
-  source.setRereadable(where.book_rereadable);
-  MemorySink sink;
-  sink.setCutBackable(where.csv_cut_backable);
-  TextReader reader(source, where.block_size, where.path);
-  TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(where.block_size));
-  const std::size_t capacity_before = writer.capacity();
-  EntryAssembler assembler;
-  ConvertResult result = assembler.convertEntries(reader, writer);
-  (void)writer.flush();
-  return {{result, sink.bytes()}, capacity_before, writer.capacity()};
 }
 
 // Entries and lines far longer than the CSV buffer: the same bytes as ever,
@@ -214,7 +182,7 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
   struct Size {
     std::size_t block_size;
     std::size_t line_length;
-    std::vector<std::size_t> chunks;
+    std::vector<std::size_t> read_sizes;
   };
   const Size sizes[] = {
       {64, 5000, {1, 7, 64}},
@@ -245,6 +213,10 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
         {"long trailing group of two lines", "A\nB\nC\n" + raw + "\n" + raw, "A,B,C\r\n"},
         {"trailing group ended by ctrl-z", "A\nB\nC\n" + raw + "\n" + raw + "\n\x1a" "D\n"s,
          "A,B,C\r\n"},
+        {"ctrl-z in a long first line, before the entry's line ends",
+         "A\nB\nC\n" + raw + "\x1a\nD\nE\n"s, "A,B,C\r\n"},
+        {"ctrl-z in a long second line, before its line end",
+         "A\nB\nC\n" + raw + "\n" + raw + "\x1a\nE\n"s, "A,B,C\r\n"},
         {"only crs after the second line end", raw + "\n\n\r\r\r", ""},
         {"an empty third line after them", raw + "\n\n\r\r\n", text + ", ,\r\n"},
         {"no line end at all", raw, ""},
@@ -253,24 +225,22 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
     for (const Case& c : cases) {
       for (bool rereadable : {false, true}) {
         for (bool cut_backable : {false, true}) {
-          for (std::size_t chunk : size.chunks) {
-            for (ScanPath path : kScanPaths) {
-              Surroundings where{rereadable, cut_backable, size.block_size, chunk, path};
-              FlatConversion got = convertIn(c.book, where);
-              std::string how = std::string(c.name) +
-                                (rereadable ? ", book a file" : ", book a pipe") +
-                                (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
-                                std::to_string(size.block_size) + ", reads of " +
-                                std::to_string(chunk) + ", path " +
-                                std::to_string(static_cast<int>(path));
-              EXPECT_EQ(got.conversion.result, ConvertResult::kDone) << how;
-              EXPECT_TRUE(got.conversion.csv == c.csv) << how << ": " << got.conversion.csv.size()
-                                                       << " bytes, expected " << c.csv.size();
-              if (rereadable || cut_backable) {
-                EXPECT_EQ(got.capacity_after, got.capacity_before) << how;
-              }
+          forEachWay(size.read_sizes, [&](const Way& way) {
+            Conversion got = convert(c.book, {.way = way,
+                                              .block_size = size.block_size,
+                                              .book_rereadable = rereadable,
+                                              .csv_cut_backable = cut_backable});
+            std::string how = std::string(c.name) +
+                              (rereadable ? ", book a file" : ", book a pipe") +
+                              (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
+                              std::to_string(size.block_size);
+            EXPECT_EQ(got.result, ConvertResult::kDone) << how << ", " << way;
+            EXPECT_TRUE(got.csv == c.csv) << how << ", " << way << ": " << got.csv.size()
+                                          << " bytes, expected " << c.csv.size();
+            if (rereadable || cut_backable) {
+              EXPECT_EQ(got.capacity_after, got.capacity_before) << how << ", " << way;
             }
-          }
+          });
         }
       }
     }
@@ -280,7 +250,7 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
 TEST(EntryAssemblerTest, ReportsReadErrors) {
   const std::string book = "A\nB\nC\nD\nE\nF\n";
   for (std::size_t fail_after : {std::size_t{0}, std::size_t{2}, std::size_t{9}}) {
-    Conversion got = convert(book, 1, fail_after);
+    Conversion got = convert(book, {.way = {pickScanPath(), 1}, .fail_after = fail_after});
     EXPECT_EQ(got.result, ConvertResult::kReadError) << "failing after " << fail_after;
   }
 }
@@ -288,9 +258,29 @@ TEST(EntryAssemblerTest, ReportsReadErrors) {
 TEST(EntryAssemblerTest, StopsAtTheFirstWriteError) {
   std::string book;
   for (int i = 0; i < 100000; ++i) book += "first\r\nsecond\r\nthird\r\n";
-  Conversion got = convert(book, TextReader::kBlockSize, MemorySource::kNoFailure, 1000);
+  Conversion got = convert(book, {.sink_capacity = 1000});
   EXPECT_EQ(got.result, ConvertResult::kWriteError);
   EXPECT_LE(got.csv.size(), 1000u);
+}
+
+// A write error while an unfinished long entry streams into a CSV that can
+// be cut back: the CSV is still cut back to its last whole record.
+TEST(EntryAssemblerTest, WriteErrorInALongEntryLeavesOnlyWholeRecords) {
+  std::string records;
+  std::string csv;
+  for (int i = 0; i < 100; ++i) {
+    records += "A\nB\nC\n";
+    csv += "A,B,C\r\n";
+  }
+  const std::string book = records + std::string(20000, 'u') + "\n" + std::string(100, 'v');
+  forEachWay({64}, [&](const Way& way) {
+    Conversion got = convert(book, {.way = way,
+                                    .block_size = 64,
+                                    .csv_cut_backable = true,
+                                    .sink_capacity = csv.size() + 5000});
+    EXPECT_EQ(got.result, ConvertResult::kWriteError) << way;
+    EXPECT_EQ(got.csv, csv) << way;
+  });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through TextReader and EntryAssembler into an
 // in-memory TextWriter, in reads of arbitrary sizes, and compares the CSV
 // with a deliberately plain model of the rules; it also reads the same bytes
-// line by line with readLine and compares those lines with the model's. Any
-// difference aborts.
+// as the console does, name by name with readName, and compares those names
+// with the model's lines. Any difference aborts.
 //
 // The streams are built with small blocks and buffers, so that short inputs
 // reach every boundary of them, and every way of handling an entry that
@@ -12,10 +12,9 @@
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
 // underlying reads (taken in turn: its low three bits), whether the book can
 // be read again (bit 3) and the CSV cut back (bit 4), the block size (bits 5
-// and 6), and whether the reader scans on the baseline path (bit 7) or on
-// the wide ones, each in turn: the widest this processor has, then AVX2. The
-// rest is the address book. The first read size also sets the capacity given
-// to readLine.
+// and 6), and whether the conversion runs on the baseline path (bit 7) or on
+// each wide path this processor has, in turn. The rest is the address book.
+// The first read size also sets the capacity given to readName.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,43 +26,11 @@
 #include <vector>
 
 #include "convert/entry_assembler.h"
-#include "textio/memory_stream.h"
+#include "host/memory_stream.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace {
-
-// Hands out the book in reads whose sizes follow a repeating pattern.
-class PatternSource final : public kavro::ByteSource {
- public:
-  PatternSource(std::string_view data, std::vector<std::size_t> sizes)
-      : data_(data), sizes_(std::move(sizes)) {}
-
-  kavro::ReadResult readSome(char* buffer, std::size_t capacity) override {
-    std::size_t size = sizes_.empty() ? capacity : sizes_[turn_++ % sizes_.size()];
-    size = std::min({size, capacity, data_.size() - offset_});
-    std::copy_n(data_.data() + offset_, size, buffer);
-    offset_ += size;
-    return {size, false};
-  }
-
-  void setRereadable(bool rereadable) { rereadable_ = rereadable; }
-  bool canReadAt() const override { return rereadable_; }
-  kavro::ReadResult readAt(std::uint64_t offset, char* buffer, std::size_t capacity) override {
-    if (!rereadable_ || offset > data_.size()) return {0, true};
-    std::size_t size = sizes_.empty() ? capacity : sizes_[turn_++ % sizes_.size()];
-    size = std::min({size, capacity, data_.size() - static_cast<std::size_t>(offset)});
-    std::copy_n(data_.data() + offset, size, buffer);
-    return {size, false};
-  }
-
- private:
-  bool rereadable_ = false;
-  std::string_view data_;
-  std::vector<std::size_t> sizes_;
-  std::size_t offset_ = 0;
-  std::size_t turn_ = 0;
-};
 
 // The rules, written as plainly as possible.
 std::vector<std::string> modelLines(std::string_view book) {
@@ -111,29 +78,32 @@ std::size_t readSizeOf(std::uint8_t code) {
 
 constexpr std::size_t kBlockSizes[] = {1, 64, 200, 4096};
 
-// readLine with `capacity` delivers each line in pieces of at most
-// capacity - 1 bytes, its LF in the last piece that has room for it.
-void checkLines(std::string_view book, const std::vector<std::size_t>& sizes,
+// readName with `capacity` delivers each line less its LF; a line that does
+// not fit in capacity - 1 bytes is too long, and the rest of it is not read,
+// so the names that follow are no longer the model's: the check stops there.
+void checkNames(std::string_view book, const std::vector<std::size_t>& sizes,
                 std::size_t block_size, std::size_t capacity) {
-  std::vector<std::string> expected;
-  for (const std::string& line : modelLines(book)) {
-    for (std::size_t at = 0; at < line.size(); at += capacity - 1) {
-      expected.push_back(line.substr(at, capacity - 1));
-    }
-  }
-  PatternSource source(book, sizes);
+  kavro::MemorySource source(book, sizes);
   kavro::TextReader reader(source, block_size);
   std::vector<char> buffer(capacity);
-  for (const std::string& want : expected) {
-    kavro::LineRead got = reader.readLine(buffer.data(), capacity);
-    if (got.status != kavro::ReadStatus::kLine ||
-        std::string_view(buffer.data(), got.length) != want || buffer[got.length] != '\0') {
-      std::fprintf(stderr, "readLine differs from the model\n");
+  for (const std::string& line : modelLines(book)) {
+    const std::string_view name(line.data(), line.size() - (line.back() == '\n' ? 1 : 0));
+    kavro::NameRead got = reader.readName(buffer.data(), capacity);
+    if (name.size() >= capacity) {
+      if (got.status != kavro::NameStatus::kTooLong) {
+        std::fprintf(stderr, "readName takes a name too long for its buffer\n");
+        std::abort();
+      }
+      return;
+    }
+    if (got.status != kavro::NameStatus::kName ||
+        std::string_view(buffer.data(), got.length) != name || buffer[got.length] != '\0') {
+      std::fprintf(stderr, "readName differs from the model\n");
       std::abort();
     }
   }
-  if (reader.readLine(buffer.data(), capacity).status != kavro::ReadStatus::kEnd) {
-    std::fprintf(stderr, "readLine goes on past the model's end\n");
+  if (reader.readName(buffer.data(), capacity).status != kavro::NameStatus::kEnd) {
+    std::fprintf(stderr, "readName goes on past the model's end\n");
     std::abort();
   }
 }
@@ -154,17 +124,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         size - 1 - pattern_length);
 
   const std::string expected = modelCsv(book);
-  for (kavro::ScanPath path : baseline ? std::vector{kavro::ScanPath::kBaseline}
-                                       : std::vector{kavro::ScanPath::kWidest,
-                                                     kavro::ScanPath::kAvx2}) {
+  std::vector<kavro::ScanPath> paths = kavro::supportedScanPaths();
+  if (baseline) {
+    paths = {kavro::ScanPath::kBaseline};
+  } else if (paths.size() > 1) {
+    paths.erase(paths.begin());  // the wide ones
+  }
+  for (kavro::ScanPath path : paths) {
     kavro::MemorySink sink;
     sink.setCutBackable(cut_backable);
-    PatternSource source(book, sizes);
+    kavro::MemorySource source(book, sizes);
     source.setRereadable(rereadable);
     {
-      kavro::TextReader reader(source, block_size, path);
+      kavro::TextReader reader(source, block_size);
       kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
-      kavro::EntryAssembler assembler;
+      kavro::EntryAssembler assembler(path);
       kavro::ConvertResult result = assembler.convertEntries(reader, writer);
       if (result != kavro::ConvertResult::kDone || !writer.flush()) {
         std::fprintf(stderr, "conversion failed\n");
@@ -174,13 +148,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sink.bytes() != expected) {
       const auto [got_at, expected_at] = std::mismatch(sink.bytes().begin(), sink.bytes().end(),
                                                        expected.begin(), expected.end());
-      std::fprintf(stderr, "CSV differs from the model at byte %zu: %zu bytes, expected %zu\n",
+      std::fprintf(stderr,
+                   "CSV differs from the model on the %s path at byte %zu: %zu bytes, "
+                   "expected %zu\n",
+                   std::string(kavro::nameOf(path)).c_str(),
                    static_cast<std::size_t>(got_at - sink.bytes().begin()), sink.bytes().size(),
                    expected.size());
       (void)expected_at;
       std::abort();
     }
   }
-  checkLines(book, sizes, block_size, sizes.empty() ? 500 : 2 + sizes[0] % 700);
+  checkNames(book, sizes, block_size, sizes.empty() ? 100 : 2 + sizes[0] % 700);
   return 0;
 }

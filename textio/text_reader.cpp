@@ -1,3 +1,4 @@
+// TextReader: the block, the translation of lines, pieces and names.
 #include "textio/text_reader.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "textio/byte_scan.h"
+#include "scan/baseline.h"
 
 namespace kavro {
 namespace {
@@ -13,9 +14,6 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kSub = '\x1a';
-
-// How much lookAhead() reads at once, into a buffer on the stack.
-constexpr std::size_t kLookAheadSize = 64 * 1024;
 
 bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
 
@@ -36,51 +34,16 @@ const char* findTextEnd(const char* in, const char* limit) {
   return limit;
 }
 
-// Counts line ends through raw input fed to it piece by piece, then waits
-// for one byte of text after them.
-class LineEndCounter {
- public:
-  enum class Outcome { kFound, kEnded, kMore };
-
-  explicit LineEndCounter(unsigned line_ends) : missing_(line_ends) {}
-
-  Outcome feed(const char* in, const char* end) {
-    while (missing_ > 0) {
-      const char* lf = static_cast<const char*>(std::memchr(in, kLf, end - in));
-      const char* stop = lf != nullptr ? lf : end;
-      if (std::memchr(in, kSub, stop - in) != nullptr) return Outcome::kEnded;
-      if (lf == nullptr) return Outcome::kMore;
-      --missing_;
-      in = lf + 1;
-    }
-    for (; in < end; ++in) {
-      if (*in == kSub) return Outcome::kEnded;
-      if (*in != kCr) return Outcome::kFound;
-    }
-    return Outcome::kMore;
-  }
-
- private:
-  unsigned missing_;
-};
-
 }  // namespace
 
-TextReader::WidePath TextReader::widePathFor(ScanPath path) {
-  if (path == ScanPath::kWidest && scan::Avx512::supported()) return WidePath::kAvx512;
-  if (path != ScanPath::kBaseline && scan::Avx2::supported()) return WidePath::kAvx2;
-  return WidePath::kNone;
-}
-
-TextReader::TextReader(std::size_t block_size, ScanPath path)
+TextReader::TextReader(std::size_t block_size)
     : block_size_(block_size == 0 ? 1 : block_size),
-      block_(new char[block_size_ + 1 + kScanSlack]),
-      wide_(widePathFor(path)) {
+      block_(new char[block_size_ + 1 + kScanSlack]) {
   endInputAt(0);
 }
 
-TextReader::TextReader(ByteSource& source, std::size_t block_size, ScanPath path)
-    : TextReader(block_size, path) {
+TextReader::TextReader(ByteSource& source, std::size_t block_size)
+    : TextReader(block_size) {
   start(source);
 }
 
@@ -163,8 +126,8 @@ FillStatus TextReader::fill() {
   return failed_ ? FillStatus::kError : FillStatus::kEnd;
 }
 
-void TextReader::stopCopyAt(const char* sub) {
-  std::size_t at = static_cast<std::size_t>(sub - block_.get());
+void TextReader::consume(const char* stop) {
+  const std::size_t at = static_cast<std::size_t>(stop - block_.get());
   if (at == end_) {
     pos_ = end_;  // the sentinel: the whole block is used
   } else {
@@ -172,21 +135,13 @@ void TextReader::stopCopyAt(const char* sub) {
   }
 }
 
-Ahead TextReader::lookAhead(unsigned line_ends) {
-  if (failed_) return Ahead::kError;
-  if (ended_) return Ahead::kNotFound;
-  if (source_ == nullptr || !source_->canReadAt()) return Ahead::kCannotLook;
-  LineEndCounter counter(line_ends);
-  auto outcome = counter.feed(block_.get() + pos_, block_.get() + end_);
-  char buffer[kLookAheadSize];
-  for (std::uint64_t offset = consumed_; outcome == LineEndCounter::Outcome::kMore;) {
-    ReadResult got = source_->readAt(offset, buffer, sizeof buffer);
-    if (got.failed) return Ahead::kError;
-    if (got.count == 0) return Ahead::kNotFound;
-    offset += got.count;
-    outcome = counter.feed(buffer, buffer + got.count);
-  }
-  return outcome == LineEndCounter::Outcome::kFound ? Ahead::kFound : Ahead::kNotFound;
+bool TextReader::canReadAhead() const {
+  return !ended_ && source_ != nullptr && source_->canReadAt();
+}
+
+ReadResult TextReader::readAhead(std::uint64_t offset, char* buffer, std::size_t capacity) {
+  if (!canReadAhead()) return {0, true};
+  return source_->readAt(consumed_ + offset, buffer, capacity);
 }
 
 LineRead TextReader::readLine(char* buffer, std::size_t capacity) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/memory_stream.h"
+#include "host/memory_stream.h"
 
 namespace kavro {
 namespace {
@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 // Underlying read sizes that every case is fed through: the translation must
 // not depend on where reads fall.
-const std::size_t kChunkSizes[] = {1, 7, TextReader::kBlockSize};
+const std::size_t kReadSizes[] = {1, 7, TextReader::kBlockSize};
 
 struct Lines {
   std::vector<std::string> lines;
@@ -36,38 +36,6 @@ Lines readAllLines(TextReader& reader, std::size_t capacity) {
     EXPECT_EQ(buffer[capacity], '#') << "wrote past the capacity";
     out.lines.emplace_back(buffer.data(), got.length);
   }
-}
-
-// Bulk reading: every block copied, each line end written as LF. Chunks
-// with CR LF line ends only are taken whole: each LF's CR (perhaps the last
-// byte of the chunk before) is in the output already, and gives way to it.
-struct LineFeedSink {
-  char* out;
-  void endLine() { *out++ = '\n'; }
-  void startCrLfRun() {}
-  void endCrLfRun(const char*, const char*) {}
-  template <typename Wide>
-  bool copyCrLfChunk(const char* in, std::uint64_t) {
-    for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-      if (in[i] == '\n') {
-        out[-1] = '\n';
-      } else {
-        *out++ = in[i];
-      }
-    }
-    return true;
-  }
-};
-
-std::string copyAllBlocks(TextReader& reader) {
-  std::string text;
-  while (reader.fill() == FillStatus::kWaiting) {
-    std::vector<char> room(reader.waitingBytes() + TextReader::kScanSlack);
-    LineFeedSink sink{room.data()};
-    reader.copyBlock(sink);
-    text.append(room.data(), sink.out);
-  }
-  return text;
 }
 
 // A book of many CR LF lines that straddle block boundaries, with a CR as the
@@ -106,33 +74,21 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
        {"\x83t\x83@\x83" "C\x83\x8b\n"s}},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : kChunkSizes) {
-      MemorySource source(c.input, chunk);
+    for (std::size_t read_size : kReadSizes) {
+      MemorySource source(c.input, read_size);
       TextReader reader(source);
       Lines got = readAllLines(reader, 500);
-      EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << chunk;
+      EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << read_size;
       EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
 
-      std::string joined;
-      for (const std::string& line : c.lines) joined += line;
-      for (ScanPath path : {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline}) {
-        MemorySource again(c.input, chunk);
-        TextReader blocks(again, TextReader::kBlockSize, path);
-        EXPECT_EQ(copyAllBlocks(blocks), joined) << c.name << ", blocks from reads of " << chunk;
-      }
     }
   }
-  for (std::size_t chunk : kChunkSizes) {
-    MemorySource source(big, chunk);
+  for (std::size_t read_size : kReadSizes) {
+    MemorySource source(big, read_size);
     TextReader reader(source);
     std::string joined;
     for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
-    EXPECT_EQ(joined, big_expected) << "reads of " << chunk;
-    for (ScanPath path : {ScanPath::kWidest, ScanPath::kAvx2, ScanPath::kBaseline}) {
-      MemorySource again(big, chunk);
-      TextReader blocks(again, TextReader::kBlockSize, path);
-      EXPECT_EQ(copyAllBlocks(blocks), big_expected) << "blocks from reads of " << chunk;
-    }
+    EXPECT_EQ(joined, big_expected) << "reads of " << read_size;
   }
 }
 
@@ -148,14 +104,14 @@ TEST(TextReaderTest, CutsLinesAtTheCapacity) {
       {std::string(1000, 'a'), {499, 499, 2}},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : kChunkSizes) {
-      MemorySource source(c.input, chunk);
+    for (std::size_t read_size : kReadSizes) {
+      MemorySource source(c.input, read_size);
       TextReader reader(source);
       std::vector<std::size_t> lengths;
       for (const std::string& line : readAllLines(reader, 500).lines) {
         lengths.push_back(line.size());
       }
-      EXPECT_EQ(lengths, c.lengths) << c.input.size() << " bytes, reads of " << chunk;
+      EXPECT_EQ(lengths, c.lengths) << c.input.size() << " bytes, reads of " << read_size;
     }
   }
 }
@@ -211,19 +167,19 @@ TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
       {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}, ""},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : kChunkSizes) {
-      MemorySource source(c.input, chunk);
+    for (std::size_t read_size : kReadSizes) {
+      MemorySource source(c.input, read_size);
       TextReader reader(source);
       for (const Expected& want : c.names) {
         char buffer[10];
         NameRead got = reader.readName(buffer, sizeof buffer);
-        EXPECT_EQ(got.status, want.status) << c.title << ", reads of " << chunk;
+        EXPECT_EQ(got.status, want.status) << c.title << ", reads of " << read_size;
         if (want.status == NameStatus::kName) {
           EXPECT_EQ(std::string(buffer, got.length), want.name) << c.title;
           EXPECT_EQ(buffer[got.length], '\0') << c.title;
         }
       }
-      EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << chunk;
+      EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << read_size;
     }
   }
 }

@@ -21,27 +21,23 @@ TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size) : TextWriter(buf
 
 TextWriter::~TextWriter() { (void)flush(); }
 
-CreateResult TextWriter::create(std::string_view name, const FileIdentity& input) {
+CreateResult TextWriter::create(std::string_view name) {
   (void)close();
   if (name.find('\0') != std::string_view::npos) return CreateResult::kCannotCreate;
   const std::string path(name);
-  HostFile candidate;
-  if (!candidate.openForWriting(path.c_str())) {
-    // Say so when the file that cannot be written is the one being read.
-    bool is_input = compareIdentities(HostFile::identityOf(path.c_str()), input) ==
-                    Sameness::kSame;
-    return is_input ? CreateResult::kSameFileAsInput : CreateResult::kCannotCreate;
-  }
-  // A file whose identity cannot be learnt might be the input: leave it.
-  if (compareIdentities(candidate.identity(), input) != Sameness::kDifferent) {
-    return CreateResult::kSameFileAsInput;
-  }
-  if (!candidate.emptyIfRegularFile()) return CreateResult::kCannotCreate;
-  file_ = std::move(candidate);
+  const HostFile::WriteOpen opened = file_.openForWriting(path.c_str());
+  if (opened == HostFile::WriteOpen::kFailed) return CreateResult::kCannotCreate;
   sink_ = &file_;
   handed_on_ = 0;
   failed_ = false;
-  return CreateResult::kCreated;
+  return opened == HostFile::WriteOpen::kCreatedNew ? CreateResult::kCreatedNew
+                                                    : CreateResult::kOpenedExisting;
+}
+
+bool TextWriter::emptyExisting() {
+  if (sink_ == &file_ && file_.emptyIfRegularFile()) return true;
+  failed_ = true;
+  return false;
 }
 
 void TextWriter::write(std::string_view text) {
@@ -119,7 +115,12 @@ void TextWriter::drain() {
 
 bool TextWriter::cutBack(std::uint64_t length) {
   drain();
-  if (failed_) return false;
+  if (sink_ == nullptr) return false;
+  if (failed_) {
+    // Bytes past handed_on_ may be a failed write's unknown prefix.
+    (void)sink_->cutBack(std::min(length, handed_on_));
+    return false;
+  }
   if (!sink_->cutBack(length)) {
     failed_ = true;
     return false;

@@ -6,7 +6,8 @@
 // close().
 //
 // Errors are sticky: after the first failed write the writer drops further
-// output, failed() turns true, and flush() and close() report false.
+// output, failed() turns true, and flush() and close() report false. A writer
+// with nothing open (never created, or closed) fails every write too.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +15,21 @@
 #include <memory>
 #include <string_view>
 
-#include "textio/byte_scan.h"
-#include "textio/byte_stream.h"
-#include "textio/file_identity.h"
-#include "textio/host_file.h"
+#include "host/byte_stream.h"
+#include "host/host_file.h"
+#include "scan/common.h"
 
 namespace kavro {
 
 enum class CreateResult {
-  kCreated,
-  kCannotCreate,      // no such folder, no permission, a NUL in the name...
-  kSameFileAsInput,   // the name denotes the file being read, or may: untouched
+  kCreatedNew,      // a file that did not exist
+  kOpenedExisting,  // an existing file, as it stands: emptyExisting() replaces it
+  kCannotCreate,    // no such folder, no permission, a NUL in the name...
 };
 
 class TextWriter {
  public:
-  // Room for a 256 KiB block of input built in place, each byte doubled,
-  // behind as much of an unfinished entry again (see EntryAssembler).
-  static constexpr std::size_t kBufferSize = 1024 * 1024;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   static constexpr std::string_view kLineEnd = "\r\n";
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = scan::kSlack;
@@ -48,11 +46,15 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();
 
-  // Opens `name` for writing, creating it if needed. Only once it is known
-  // not to be the file whose identity is `input` is an existing regular file
-  // emptied; when that cannot be known, or the open fails but `name`
-  // denotes `input`, the answer is kSameFileAsInput and nothing is changed.
-  [[nodiscard]] CreateResult create(std::string_view name, const FileIdentity& input);
+  // Opens `name` for writing: a file that did not exist is created; an
+  // existing one is opened as it stands, and emptyExisting() replaces its
+  // contents once the caller knows it may.
+  [[nodiscard]] CreateResult create(std::string_view name);
+  // Empties the regular file that create() opened (a device or a pipe is
+  // left as it is); false if that failed, and the writer then fails too.
+  [[nodiscard]] bool emptyExisting();
+  // The created file.
+  const HostFile& file() const { return file_; }
 
   void write(std::string_view text);
   // Writes `text` and then a line end.
@@ -77,6 +79,8 @@ class TextWriter {
   [[nodiscard]] bool canCutBack() const { return sink_ != nullptr && sink_->canCutBack(); }
   // Hands on what is committed, then drops all output past its first
   // `length` bytes; uncommitted bytes are abandoned. False if that failed.
+  // After a write error it still cuts back, to no more than was written
+  // whole, so that what failed leaves nothing half-written past `length`.
   [[nodiscard]] bool cutBack(std::uint64_t length);
 
   // Hands everything buffered to the output; false if any write has failed.

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "textio/memory_stream.h"
+#include "host/memory_stream.h"
 #include "textio/text_reader.h"
 
 namespace kavro {
@@ -95,52 +95,6 @@ TEST(TextWriterTest, ReservedOutputIsWrittenOnlyOnceCommitted) {
   std::memcpy(at, "lost", 4);  // never committed
   EXPECT_TRUE(writer.flush());
   EXPECT_EQ(sink.bytes(), "head\r\nabcdefgh" + std::string(2 * TextWriter::kBufferSize, 'x'));
-}
-
-std::string tempPath(const std::string& leaf) { return ::testing::TempDir() + leaf; }
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(TextWriterTest, CreateEmptiesOnlyAFileThatIsNotTheInput) {
-  const std::string book = tempPath("text_writer_test_book.txt");
-  const std::string csv = tempPath("text_writer_test_out.csv");
-  writeFile(book, "A\r\nB\r\nC\r\n");
-  writeFile(csv, "old contents");
-  TextReader input;
-  ASSERT_TRUE(input.open(book));
-
-  TextWriter writer;
-  EXPECT_EQ(writer.create(book, input.file().identity()), CreateResult::kSameFileAsInput);
-  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(writer.create(tempPath("no-such-folder/out.csv"), input.file().identity()),
-            CreateResult::kCannotCreate);
-  EXPECT_EQ(writer.create(csv + "\0x"s, input.file().identity()), CreateResult::kCannotCreate);
-
-  ASSERT_EQ(writer.create(csv, input.file().identity()), CreateResult::kCreated);
-  EXPECT_EQ(readFile(csv), "");
-  writer.write("X\n");
-  EXPECT_TRUE(writer.close());
-  EXPECT_EQ(readFile(csv), "X\r\n");
-  std::remove(book.c_str());
-  std::remove(csv.c_str());
-}
-
-// When the book's identity cannot be learnt, no file is emptied: it might be
-// the book under another name.
-TEST(TextWriterTest, CreateEmptiesNothingWhenTheInputIsUnknown) {
-  const std::string csv = tempPath("text_writer_test_unknown.csv");
-  writeFile(csv, "old contents");
-  TextWriter writer;
-  EXPECT_EQ(writer.create(csv, FileIdentity{}), CreateResult::kSameFileAsInput);
-  EXPECT_EQ(readFile(csv), "old contents");
-  std::remove(csv.c_str());
 }
 
 }  // namespace

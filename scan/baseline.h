@@ -5,20 +5,20 @@
 // never knows which path it runs.
 #pragma once
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 #if !defined(KAVRO2CSV_PORTABLE_SCAN) && (defined(__SSE2__) || defined(_M_X64))
-#include "textio/scan/sse2.h"
+#include "scan/sse2.h"
 namespace kavro::scan {
 using namespace sse2;
 }
 #elif !defined(KAVRO2CSV_PORTABLE_SCAN) && defined(__aarch64__) && defined(__AARCH64EL__)
-#include "textio/scan/neon.h"
+#include "scan/neon.h"
 namespace kavro::scan {
 using namespace neon;
 }
 #else
-#include "textio/scan/portable.h"
+#include "scan/portable.h"
 namespace kavro::scan {
 using namespace portable;
 }

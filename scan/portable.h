@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 namespace kavro::scan::portable {
 

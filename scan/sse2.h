@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 namespace kavro::scan::sse2 {
 
-inline constexpr const char* kPathName = "SSE2";
+inline constexpr const char* kPathName = "sse2";
 
 struct Chunk {
   __m128i low;

@@ -1,4 +1,4 @@
-#include "textio/file_identity.h"
+#include "host/file_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -39,17 +39,16 @@ struct Avx512 {
             _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\x1a')) != 0};
   }
 
-  // As Avx2::copyJoined(): the bytes at `in`, each marked byte dropped and
-  // the byte before it (before `out`, for a mark on the first byte) made
-  // `joiner`. Returns how many bytes it wrote.
-  KAVRO2CSV_AVX512 static std::size_t copyJoined(char* out, const char* in, std::uint64_t joins,
+  // As Avx2::copyJoining(): the bytes at `in`, each marked byte dropped and
+  // the byte before it in the 64 made `joiner`. Returns how many bytes it
+  // wrote.
+  KAVRO2CSV_AVX512 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
                                                  char joiner) {
     const __m512i chunk = _mm512_loadu_si512(in);
     const __m512i joined = _mm512_mask_mov_epi8(chunk, joins >> 1, _mm512_set1_epi8(joiner));
     // The compress runs on registers: its form that stores is slow on some
     // processors.
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
-    if ((joins & 1) != 0) [[unlikely]] out[-1] = joiner;  // a CR LF across two chunks
     return kWideChunkSize - static_cast<unsigned>(std::popcount(joins));
   }
 

@@ -46,7 +46,7 @@ struct NoWidePath {
   static constexpr bool kAvailable = false;
   static bool supported() { return false; }
   static WideMasks classify(const char*) { return {0, 0, false}; }
-  static std::size_t copyJoined(char*, const char*, std::uint64_t, char) { return 0; }
+  static std::size_t copyJoining(char*, const char*, std::uint64_t, char) { return 0; }
   static std::uint64_t deposit(std::uint64_t, std::uint64_t) { return 0; }
 };
 

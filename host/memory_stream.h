@@ -1,8 +1,8 @@
 // In-memory byte sources and sinks, for tests, the fuzzer and the benchmark.
 //
-// MemorySource hands out its bytes in pieces of at most `chunk` bytes, so a
-// caller can show that where reads fall changes nothing; it can also fail
-// after a given number of bytes. MemorySink collects everything written to it
+// MemorySource hands out its bytes in reads of at most a given size, or of
+// sizes that follow a repeating pattern, so a caller can show that where reads
+// fall changes nothing; it can also fail after a given number of bytes. MemorySink collects everything written to it
 // and can refuse writes once it holds a given number of bytes. Each behaves
 // like a pipe unless told to behave like a regular file: a source that can
 // be read again at an offset, a sink that can be cut back.
@@ -15,8 +15,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "textio/byte_stream.h"
+#include "host/byte_stream.h"
 
 namespace kavro {
 
@@ -24,13 +26,19 @@ class MemorySource final : public ByteSource {
  public:
   static constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 
-  explicit MemorySource(std::string_view data, std::size_t chunk = 4096,
+  explicit MemorySource(std::string_view data, std::size_t read_size = 4096,
                         std::size_t fail_after = kNoFailure)
-      : data_(data), chunk_(chunk == 0 ? 1 : chunk), fail_after_(fail_after) {}
+      : MemorySource(data, std::vector<std::size_t>{read_size}, fail_after) {}
+  // Reads of read_sizes[0], read_sizes[1]... in turn, again from the first
+  // after the last; readAt() takes its turn among them. No sizes: as much as
+  // is asked for.
+  MemorySource(std::string_view data, std::vector<std::size_t> read_sizes,
+               std::size_t fail_after = kNoFailure)
+      : data_(data), read_sizes_(std::move(read_sizes)), fail_after_(fail_after) {}
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
     if (offset_ >= fail_after_) return {0, true};
-    std::size_t limit = std::min({capacity, chunk_, data_.size() - offset_,
+    std::size_t limit = std::min({nextReadSize(capacity), data_.size() - offset_,
                                   fail_after_ - offset_});
     std::memcpy(buffer, data_.data() + offset_, limit);
     offset_ += limit;
@@ -42,15 +50,22 @@ class MemorySource final : public ByteSource {
   [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
                                   std::size_t capacity) override {
     if (!rereadable_ || offset > data_.size()) return {0, true};
-    std::size_t limit = std::min({capacity, chunk_, data_.size() - offset});
+    std::size_t limit = std::min<std::size_t>(nextReadSize(capacity), data_.size() - offset);
     std::memcpy(buffer, data_.data() + offset, limit);
     return {limit, false};
   }
 
  private:
+  std::size_t nextReadSize(std::size_t capacity) {
+    if (read_sizes_.empty()) return capacity;
+    const std::size_t size = read_sizes_[turn_++ % read_sizes_.size()];
+    return std::min(capacity, size == 0 ? 1 : size);
+  }
+
   bool rereadable_ = false;
   std::string_view data_;
-  std::size_t chunk_;
+  std::vector<std::size_t> read_sizes_;
+  std::size_t turn_ = 0;
   std::size_t fail_after_;
   std::size_t offset_ = 0;
 };

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -20,14 +20,12 @@ namespace kavro::scan {
 struct Avx2 {
   static constexpr bool kAvailable = true;
 
-  // True when this processor has these instructions and runs them fast: the
-  // first two generations of AMD's Zen take hundreds of cycles for a bit
-  // deposit, and keep the baseline path.
+  // True when this processor has these instructions (whether they are fast
+  // here is the picker's question: scan_path.cpp).
   static bool supported() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
-           !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   }
 
   KAVRO2CSV_AVX2 static std::uint64_t maskOf(__m256i low_marks, __m256i high_marks) {
@@ -55,16 +53,17 @@ struct Avx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
-  // Copies the 64 bytes at `in` to `out`, but for each byte marked in
-  // `joins`, which is dropped, while the byte before it becomes `joiner`
-  // (for a mark on the first byte, that is the byte before `out`). Returns
-  // how many bytes it wrote. Each stretch between marks is copied with one
-  // 64-byte store, its surplus overwritten by what follows.
-  KAVRO2CSV_AVX2 static std::size_t copyJoined(char* out, const char* in, std::uint64_t joins,
-                                               char joiner) {
+  // Copies the 64 bytes at `in` to `out` without the bytes marked in
+  // `joins`, and with the byte before each mark made `joiner`; a mark on the
+  // first byte only drops it. No two marks are neighbours. Returns how many
+  // bytes it wrote. Each stretch
+  // between marks is copied with one 64-byte store, its surplus overwritten
+  // by what follows.
+  KAVRO2CSV_AVX2 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
+                                                char joiner) {
     char* to = out;
-    const char* from = in;  // the first byte not yet copied
-    for (; joins != 0; joins &= joins - 1) {
+    const char* from = in + (joins & 1);  // the first byte not yet copied
+    for (joins &= ~std::uint64_t{1}; joins != 0; joins &= joins - 1) {
       const char* before = in + _tzcnt_u64(joins) - 1;
       copyChunk(to, from);
       to += before - from;

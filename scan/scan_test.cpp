@@ -6,9 +6,10 @@
 #include <random>
 #include <string>
 
-#include "textio/byte_scan.h"
-#include "textio/scan/avx2.h"
-#include "textio/scan/avx512.h"
+#include "scan/baseline.h"
+#include "scan/scan_path.h"
+#include "scan/avx2.h"
+#include "scan/avx512.h"
 
 namespace kavro {
 namespace {
@@ -36,7 +37,7 @@ std::uint32_t expectedControls(const char* bytes) {
 // themselves control bytes, high bytes or plain text, and random chunks: the
 // path this build scans with finds what a plain loop finds.
 TEST(ByteScanTest, FindsWhatAPlainLoopFinds) {
-  SCOPED_TRACE(scan::kPathName);
+  SCOPED_TRACE(nameOf(ScanPath::kBaseline));
   std::string chunks;
   for (char filler : {'a', '\0', '\x1a', '\x1b', '\x80', '\xff', '\r'}) {
     for (unsigned place = 0; place < scan::kChunkSize; ++place) {
@@ -65,13 +66,14 @@ TEST(ByteScanTest, FindsWhatAPlainLoopFinds) {
   }
 }
 
-// What a wide path's copyJoined() writes, as a plain loop writes it: each
-// marked byte dropped, and the byte written before it made the joiner.
+// What a wide path's copyJoining() writes, as a plain loop writes it: each
+// marked byte dropped, and the byte written before it in the 64 made the
+// joiner; `before` stands before them, and stays.
 std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) {
   std::string out(1, before);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
     if ((joins >> i & 1) != 0) {
-      out.back() = ',';
+      if (i > 0) out.back() = ',';
     } else {
       out += bytes[i];
     }
@@ -80,10 +82,11 @@ std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) 
 }
 
 template <typename Wide>
-void checkWidePath(const char* name) {
-  SCOPED_TRACE(name);
-  if (!Wide::kAvailable || !Wide::supported()) {
-    std::printf("the %s path is not tested: this processor does not have it\n", name);
+void checkWidePath(ScanPath path) {
+  SCOPED_TRACE(nameOf(path));
+  if (!isSupported(path)) {
+    std::printf("the %s path is not tested: this processor does not have it\n",
+                std::string(nameOf(path)).c_str());
     return;
   }
   std::mt19937_64 random(2026);
@@ -103,12 +106,13 @@ void checkWidePath(const char* name) {
     ASSERT_EQ(masks.crs, crs) << "chunk " << i;
     ASSERT_EQ(masks.sub, sub) << "chunk " << i;
 
-    // Joins anywhere, the first byte and neighbours among them.
-    const std::uint64_t joins = i % 2 == 0 ? line_ends : random() & random();
+    // Joins anywhere but side by side, the first byte among them.
+    const std::uint64_t some = random() & random();
+    const std::uint64_t joins = i % 2 == 0 ? line_ends & ~(line_ends << 1) : some & ~(some << 1);
     char room[4 * scan::kWideChunkSize];
     char* out = room + scan::kWideChunkSize;
     out[-1] = 'x';
-    const std::size_t written = Wide::copyJoined(out, bytes, joins, ',');
+    const std::size_t written = Wide::copyJoining(out, bytes, joins, ',');
     ASSERT_EQ(std::string(out - 1, written + 1), expectedJoined('x', bytes, joins))
         << "chunk " << i << ", joins " << joins;
   }
@@ -126,8 +130,8 @@ void checkWidePath(const char* name) {
 // Each wide path this processor has classifies, deposits and joins
 // 64 bytes as plain loops do.
 TEST(ByteScanTest, WidePathsDoWhatPlainLoopsDo) {
-  checkWidePath<scan::Avx512>("AVX-512");
-  checkWidePath<scan::Avx2>("AVX2");
+  checkWidePath<scan::Avx512>(ScanPath::kAvx512);
+  checkWidePath<scan::Avx2>(ScanPath::kAvx2);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "textio/scan/common.h"
+#include "scan/common.h"
 
 namespace kavro::scan::neon {
 
-inline constexpr const char* kPathName = "NEON";
+inline constexpr const char* kPathName = "neon";
 
 struct Chunk {
   uint8x16_t low;

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/byte_stream.h"
-#include "textio/file_identity.h"
+#include "host/byte_stream.h"
+#include "host/file_identity.h"
 
 namespace kavro {
 
@@ -46,10 +46,13 @@ class HostFile final : public ByteSource, public ByteSink {
   // and shared with other readers and writers. Fails for anything that is not
   // readable as a file's contents (missing, a directory, no permission...).
   [[nodiscard]] bool openForReading(const char* name);
-  // On success `*this` holds `name` open for writing only, created if it did
-  // not exist and otherwise left as it was: call emptyIfRegularFile() once it
-  // is known to be the right file.
-  [[nodiscard]] bool openForWriting(const char* name);
+  // What openForWriting() did.
+  enum class WriteOpen { kCreatedNew, kOpenedExisting, kFailed };
+  // Holds `name` open for writing only, shared with other readers and
+  // writers. A name that denoted nothing is created, exclusively, so that the
+  // file is known to be new; anything else is opened as it stands: call
+  // emptyIfRegularFile() once it is known to be the right file.
+  [[nodiscard]] WriteOpen openForWriting(const char* name);
   // Borrows the process's standard input or output, as raw bytes.
   void useStandardInput();
   void useStandardOutput();
@@ -99,10 +102,12 @@ class HostFile final : public ByteSource, public ByteSink {
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
   bool regular_ = false;  // an owned regular file
+#ifdef _WIN32
   // A Windows console shown text as Unicode: the first bytes of a character
-  // whose last byte has not been written yet. Unused on POSIX.
-  [[maybe_unused]] char held_[3] = {};
-  [[maybe_unused]] std::uint8_t held_count_ = 0;
+  // whose last byte has not been written yet.
+  char held_[3] = {};
+  std::uint8_t held_count_ = 0;
+#endif
 };
 
 }  // namespace kavro

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "textio/host_file.h"
+#include "host/host_file.h"
 
 namespace kavro {
 namespace {
@@ -90,9 +90,13 @@ bool HostFile::openForReading(const char* name) {
   return own(fd);
 }
 
-bool HostFile::openForWriting(const char* name) {
+HostFile::WriteOpen HostFile::openForWriting(const char* name) {
   release();
-  return own(openRetrying(name, O_WRONLY | O_CREAT));
+  if (own(openRetrying(name, O_WRONLY | O_CREAT | O_EXCL))) return WriteOpen::kCreatedNew;
+  if (errno != EEXIST) return WriteOpen::kFailed;
+  // O_CREAT again: a symbolic link to nowhere makes its target, as ever.
+  return own(openRetrying(name, O_WRONLY | O_CREAT)) ? WriteOpen::kOpenedExisting
+                                                      : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {

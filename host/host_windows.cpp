@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "textio/host_file.h"
+#include "host/host_file.h"
 
 namespace kavro {
 namespace {
@@ -147,9 +147,14 @@ bool HostFile::openForReading(const char* name) {
   return own(handleValue(openShared(name, GENERIC_READ, OPEN_EXISTING)));
 }
 
-bool HostFile::openForWriting(const char* name) {
+HostFile::WriteOpen HostFile::openForWriting(const char* name) {
   release();
-  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)));
+  if (own(handleValue(openShared(name, GENERIC_WRITE, CREATE_NEW)))) return WriteOpen::kCreatedNew;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
+  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)))
+             ? WriteOpen::kOpenedExisting
+             : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {

@@ -1,0 +1,26 @@
+// createCsvNeverTheBook(): creates the CSV file by the name the user typed,
+// never emptying the address book it is to be made from.
+//
+// A file that did not exist is new, so it cannot be the book. An existing
+// file is emptied only once it is known to be another file than the book;
+// when that cannot be known, it is left as it is. A name that cannot be
+// opened for writing but denotes the book is reported as the book.
+#pragma once
+
+#include <string_view>
+
+#include "host/file_identity.h"
+#include "textio/text_writer.h"
+
+namespace kavro {
+
+enum class CsvCreation {
+  kCreated,
+  kCannotCreate,  // no such folder, no permission, a NUL in the name...
+  kIsTheBook,     // the name denotes the book, or may: nothing was changed
+};
+
+[[nodiscard]] CsvCreation createCsvNeverTheBook(TextWriter& csv, std::string_view name,
+                                                const FileIdentity& book);
+
+}  // namespace kavro

@@ -1,0 +1,94 @@
+#include "convert/block_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "scan/scan_path_testing.h"
+#include "textio/text_reader.h"
+
+namespace kavro {
+namespace {
+
+using namespace std::string_literals;
+
+// Every line end written as LF: in wide chunks, each CR LF is joined into
+// its CR, which becomes the LF.
+struct LineFeedSink {
+  static constexpr char kJoiner = '\n';
+  char* out;
+  void endLine() { *out++ = '\n'; }
+  bool lineIsEmpty() const { return false; }
+  template <typename Wide>
+  std::optional<std::uint64_t> joinsOfCrLfChunk(std::uint64_t line_ends, std::uint64_t) {
+    return line_ends;
+  }
+  void endCrLfRun(const char*, const char*) {}
+};
+static_assert(LineSink<LineFeedSink>);
+
+// The rules as plainly as they can be put.
+std::string modelText(const std::string& raw) {
+  std::string text;
+  for (char c : raw) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
+std::string translateAll(const std::string& raw, const Way& way) {
+  MemorySource source(raw, way.read_size);
+  TextReader reader(source);
+  std::string text;
+  while (reader.fill() == FillStatus::kWaiting) {
+    const RawBytes waiting = reader.waiting();
+    std::vector<char> room(waiting.size() + scan::kSlack);
+    LineFeedSink sink{room.data()};
+    reader.consume(translateBlock(way.path, waiting.begin, sink));
+    text.append(room.data(), sink.out);
+  }
+  return text;
+}
+
+TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
+  std::vector<std::string> inputs = {
+      "",
+      "A\r\nB\nC\rD",
+      "A\n\x1a" "B\n"s,
+      "\x1a" "A\r\n"s,
+      "AB\x1a\r\nC",
+      "\rA\r\r\nB\r",
+      std::string(63, 'a') + "\r" + std::string(99, 'b'),
+      "\r\n\n\r\n",
+      "\0A\0\r\n\0"s,
+      "\x83t\x83@\x83" "C\x83\x8b\r\n"s,
+  };
+  // CR LF lines whose line ends fall on every place of a 64-byte chunk and
+  // straddle chunks, with a lone CR, an LF alone or a Ctrl-Z after them.
+  for (const std::string& tail : {""s, "x\ry\r\n"s, "z\n"s, "\r"s, "w\x1a" "v\r\n"s}) {
+    std::string lines;
+    for (int i = 0; i < 150; ++i) lines += std::string(i % 67, 'a' + i % 26) + "\r\n";
+    inputs.push_back(lines + tail + lines);
+  }
+  // A book of many blocks, a CR last in the first block.
+  std::string big;
+  for (int i = 0; big.size() < 3 * TextReader::kBlockSize; ++i) {
+    big += "line " + std::to_string(i) + std::string(i % 97, 'x') + "\r\n";
+  }
+  big = big.substr(0, TextReader::kBlockSize - 1) + "\r" + big.substr(TextReader::kBlockSize - 1);
+  inputs.push_back(big);
+
+  for (const std::string& input : inputs) {
+    forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
+      EXPECT_EQ(translateAll(input, way), modelText(input))
+          << input.size() << " bytes, " << way;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace kavro

@@ -1,0 +1,51 @@
+// Entries longer than the CSV buffer: how they go on without more memory.
+//
+// An unfinished entry waits, uncommitted, in the writer's buffer. One that
+// outgrows it is streamed on once it is known to end well, or in a way that
+// can be undone:
+// - a book that can be read again is looked ahead in for the entry's line
+//   ends; when they are there the entry streams, and when they are not,
+//   nothing more of the book would be written and the conversion ends;
+// - otherwise, a CSV that can be cut back takes the entry as it comes, and is
+//   cut back to the last whole record if the book ends first;
+// - only when neither can be done (a pipe to a pipe) does the buffer grow
+//   with the entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "convert/entry_assembler.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace kavro {
+
+// Where an entry stands between two blocks of the book.
+struct EntryState {
+  unsigned line = 0;
+  std::size_t kept = 0;        // bytes of the unfinished entry in the writer
+  std::size_t column = 0;      // where the current line's column starts in them
+  bool streaming = false;      // the unfinished entry is committed as it comes
+  std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
+};
+
+// The unfinished entry no longer fits the writer's buffer beside the next
+// block. Decides how it goes on: the conversion's result if it ends now,
+// nothing if it goes on (streaming, or in a buffer that will grow).
+[[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
+                                                         EntryState& state);
+
+// Commits the bytes of a streaming entry, `kept` of them from where the
+// writer goes on, but for the last byte of a current column that is not
+// empty: it stays behind so that the column is still seen not to be empty.
+void commitStreamed(TextWriter& csv, EntryState& state);
+
+// At the end of the conversion, `result` so far: a streamed entry that is
+// still unfinished is cut back out of the CSV. A cut-back that fails turns
+// success into a write error.
+[[nodiscard]] ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
+                                                   const EntryState& state);
+
+}  // namespace kavro

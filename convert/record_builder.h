@@ -1,0 +1,121 @@
+// RecordBuilder: the LineSink that builds CSV records in place, in the CSV
+// writer's buffer, as translateBlock() hands it the book's text.
+//
+// At each line end it closes a column (a space if the line was empty, then a
+// comma) or, after an entry's third line, the record (CR LF). It keeps where
+// the current column and the unfinished entry start, so that the assembler
+// can commit whole records and carry the rest to the next block.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "convert/block_translator.h"
+#include "scan/baseline.h"
+#include "textio/text_writer.h"
+
+namespace kavro {
+
+inline constexpr unsigned kLinesPerEntry = 3;
+
+namespace records {
+
+// Bit i set for every i that is `first` more than a multiple of three. For
+// an entry at line 1 (its second), the first line end of a chunk closes a
+// column, the second closes the record: everyThirdFrom(1) = 0b...010010.
+constexpr std::uint64_t everyThirdFrom(unsigned first) {
+  std::uint64_t bits = 0;
+  for (unsigned i = first; i < 64; i += kLinesPerEntry) bits |= std::uint64_t{1} << i;
+  return bits;
+}
+// Which of a chunk's line ends, counted in order, close records, indexed by
+// the entry's line at the chunk's start: its third line's end comes first.
+inline constexpr std::uint64_t kRecordEnds[kLinesPerEntry] = {everyThirdFrom(2),
+                                                              everyThirdFrom(1),
+                                                              everyThirdFrom(0)};
+
+// n % 3 for every n a chunk's line ends can add to a line number.
+inline constexpr auto kThirds = [] {
+  std::array<std::uint8_t, kLinesPerEntry + 64> thirds{};
+  for (unsigned n = 0; n < thirds.size(); ++n) thirds[n] = static_cast<std::uint8_t>(n % 3);
+  return thirds;
+}();
+
+}  // namespace records
+
+struct RecordBuilder {
+  // A column's CR LF, taken whole in a wide chunk, becomes this.
+  static constexpr char kJoiner = ',';
+
+  char* out;
+  char* column;   // where the current line's column starts
+  char* entry;    // where the unfinished entry starts
+  unsigned line;  // the entry's line that the text now copied belongs to
+
+  void endLine() {
+    if (line < kLinesPerEntry - 1) {
+      if (out == column) *out++ = ' ';  // an empty line is one space
+      *out++ = ',';
+      ++line;
+    } else {
+      std::memcpy(out, TextWriter::kLineEnd.data(), TextWriter::kLineEnd.size());
+      out += TextWriter::kLineEnd.size();
+      entry = out;
+      line = 0;
+    }
+    column = out;
+  }
+
+  bool lineIsEmpty() const { return out == column; }
+
+  // 64 bytes whose line ends are all CR LF: a first or second line's CR LF
+  // is joined into a comma, the third line's is the record's own and stays.
+  // Declined when a first or second line is empty, which needs a space.
+  // Within a run, `column` and `entry` are left behind, to be found again
+  // by endCrLfRun(): the hot loop keeps only `out` and `line`.
+  template <typename Wide>
+  [[gnu::always_inline]] std::optional<std::uint64_t> joinsOfCrLfChunk(
+      std::uint64_t line_ends, std::uint64_t empty_line_ends) {
+    const std::uint64_t record_ends = Wide::deposit(records::kRecordEnds[line], line_ends);
+    const std::uint64_t column_ends = line_ends ^ record_ends;
+    if ((column_ends & empty_line_ends) != 0) return std::nullopt;
+    line = records::kThirds[line + std::popcount(line_ends)];
+    return column_ends;
+  }
+
+  // Ends a run that took the raw bytes [from, to). In it every line end was
+  // a CR LF, and every column's CR LF became one comma, so the output since
+  // the last line end is that line's input as it stands, and since the last
+  // record's end that input less one byte for each column closed since.
+  void endCrLfRun(const char* from, const char* to) {
+    const char* line_end = lastLineEnd(from, to);
+    if (line_end == nullptr) return;  // column and entry are where they were
+    column = out - (to - (line_end + 1));
+    for (unsigned closed = 0; closed < line; ++closed) {
+      line_end = lastLineEnd(from, line_end);
+      if (line_end == nullptr) return;  // the entry began before the run
+    }
+    entry = out - (to - (line_end + 1)) + line;
+  }
+
+  // The last LF in [from, to), or nullptr: a chunk at a time, since a run
+  // may hold long lines.
+  static const char* lastLineEnd(const char* from, const char* to) {
+    while (static_cast<std::size_t>(to - from) >= scan::kChunkSize) {
+      to -= scan::kChunkSize;
+      const std::uint32_t line_ends = scan::matchAny(scan::load(to), '\n', '\n', '\n');
+      if (line_ends != 0) return to + scan::kChunkSize - 1 - std::countl_zero(line_ends);
+    }
+    while (to != from) {
+      if (*--to == '\n') return to;
+    }
+    return nullptr;
+  }
+};
+
+static_assert(LineSink<RecordBuilder>);
+
+}  // namespace kavro
