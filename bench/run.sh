@@ -26,8 +26,8 @@ runs="${2:-9}"
 if [ ! -x /usr/bin/time ] || ! command -v valgrind >/dev/null; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y time valgrind
 fi
-cmake --workflow --preset release >/dev/null
-bin=build/release
+cmake --workflow --preset bench >/dev/null
+bin=build/bench
 work=build/bench
 mkdir -p "$work"
 

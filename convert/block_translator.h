@@ -19,8 +19,9 @@
 //
 // A CR LF may straddle two wide chunks: the CR is the last byte of one, the
 // LF the first of the next. The wide loop alone deals with it: the CR is
-// copied as it stands, and then either the next chunk joins its LF (the
-// copied CR becomes the joiner) or keeps it, or, if the next chunk goes the
+// copied as it stands, and then either the next chunk joins its LF into it
+// (the CR becomes the joiner: copyJoining() joins a mark on its first byte
+// into the byte before `out`) or keeps it, or, if the next chunk goes the
 // baseline way, the CR is taken back out, since that way drops it itself.
 #pragma once
 
@@ -28,7 +29,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "scan/avx2.h"
 #include "scan/avx512.h"
@@ -45,20 +45,20 @@ namespace kavro {
 // been taken yet.
 //
 // Within a run of wide chunks, the sink keeps `out` only:
-// joinsOfCrLfChunk<Wide>(line_ends, empty_line_ends) is given the LFs of a
-// chunk (bit i for byte i; each LF comes right after a CR) and those that
-// end an empty line, and answers which of them to join with kJoiner, or
-// nothing to decline the chunk; endCrLfRun(from, to) then ends a run that
+// joinCrLfChunk<Wide>(line_ends, ends_two_before, joins) is given the LFs of
+// a chunk (bit i for byte i; each LF comes right after a CR) and the places
+// with an LF two bytes before them (so an LF there ends an empty line), and
+// sets `joins` to the LFs to join with kJoiner, or returns false to decline
+// the chunk; endCrLfRun(from, to) then ends a run that
 // took the raw bytes [from, to), every line end in them a CR LF, kept whole
 // or joined into one byte.
 template <typename Sink>
-concept LineSink = requires(Sink sink, const char* in, std::uint64_t mask) {
+concept LineSink = requires(Sink sink, const char* in, std::uint64_t mask, std::uint64_t& joins) {
   requires std::same_as<decltype(sink.out), char*>;
   { Sink::kJoiner } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
-  { sink.template joinsOfCrLfChunk<scan::NoWidePath>(mask, mask) }
-      -> std::same_as<std::optional<std::uint64_t>>;
+  { sink.template joinCrLfChunk<scan::NoWidePath>(mask, mask, joins) } -> std::same_as<bool>;
   sink.endCrLfRun(in, in);
 };
 
@@ -156,13 +156,12 @@ template <typename Wide, LineSink Sink>
       if (masks.sub) break;
       // Every LF after a CR, and every CR before an LF.
       if (((masks.crs << 1) | cr_carried) != masks.line_ends) break;
-      const std::uint64_t empty_line_ends =
-          masks.line_ends & ((masks.line_ends << 2) | ends_before);
-      const std::optional<std::uint64_t> joins =
-          sink.template joinsOfCrLfChunk<Wide>(masks.line_ends, empty_line_ends);
-      if (!joins) break;
-      if ((*joins & 1) != 0) [[unlikely]] sink.out[-1] = Sink::kJoiner;  // its CR
-      sink.out += Wide::copyJoining(sink.out, in, *joins, Sink::kJoiner);
+      // An LF here closes an empty line where one stands two bytes before.
+      const std::uint64_t ends_two_before = (masks.line_ends << 2) | ends_before;
+      std::uint64_t joins;
+      if (!sink.template joinCrLfChunk<Wide>(masks.line_ends, ends_two_before, joins)) break;
+      // An LF joined at the chunk's first byte turns its CR, last in `out`.
+      sink.out += Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
       cr_carried = masks.crs >> kLastByte;
       ends_before = masks.line_ends >> (kLastByte - 1);
     }

@@ -23,8 +23,9 @@ struct LineFeedSink {
   void endLine() { *out++ = '\n'; }
   bool lineIsEmpty() const { return false; }
   template <typename Wide>
-  std::optional<std::uint64_t> joinsOfCrLfChunk(std::uint64_t line_ends, std::uint64_t) {
-    return line_ends;
+  bool joinCrLfChunk(std::uint64_t line_ends, std::uint64_t, std::uint64_t& joins) {
+    joins = line_ends;
+    return true;
   }
   void endCrLfRun(const char*, const char*) {}
 };

@@ -11,7 +11,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "convert/block_translator.h"
 #include "scan/baseline.h"
@@ -77,13 +76,13 @@ struct RecordBuilder {
   // Within a run, `column` and `entry` are left behind, to be found again
   // by endCrLfRun(): the hot loop keeps only `out` and `line`.
   template <typename Wide>
-  [[gnu::always_inline]] std::optional<std::uint64_t> joinsOfCrLfChunk(
-      std::uint64_t line_ends, std::uint64_t empty_line_ends) {
+  [[gnu::always_inline]] bool joinCrLfChunk(std::uint64_t line_ends, std::uint64_t ends_two_before,
+                                            std::uint64_t& joins) {
     const std::uint64_t record_ends = Wide::deposit(records::kRecordEnds[line], line_ends);
-    const std::uint64_t column_ends = line_ends ^ record_ends;
-    if ((column_ends & empty_line_ends) != 0) return std::nullopt;
+    joins = line_ends ^ record_ends;  // the columns' line ends
+    if ((joins & ends_two_before) != 0) return false;  // an empty column
     line = records::kThirds[line + std::popcount(line_ends)];
-    return column_ends;
+    return true;
   }
 
   // Ends a run that took the raw bytes [from, to). In it every line end was

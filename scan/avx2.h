@@ -53,17 +53,17 @@ struct Avx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
-  // Copies the 64 bytes at `in` to `out` without the bytes marked in
-  // `joins`, and with the byte before each mark made `joiner`; a mark on the
-  // first byte only drops it. No two marks are neighbours. Returns how many
-  // bytes it wrote. Each stretch
+  // Copies the 64 bytes at `in` to `out`, joining each byte marked in
+  // `joins` into the byte written before it: the marked byte is dropped, and
+  // the one before it becomes `joiner` (for a mark on the first byte, that is
+  // the byte before `out`). Returns how many bytes it wrote. Each stretch
   // between marks is copied with one 64-byte store, its surplus overwritten
   // by what follows.
   KAVRO2CSV_AVX2 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
                                                 char joiner) {
     char* to = out;
-    const char* from = in + (joins & 1);  // the first byte not yet copied
-    for (joins &= ~std::uint64_t{1}; joins != 0; joins &= joins - 1) {
+    const char* from = in;  // the first byte not yet copied
+    for (; joins != 0; joins &= joins - 1) {
       const char* before = in + _tzcnt_u64(joins) - 1;
       copyChunk(to, from);
       to += before - from;

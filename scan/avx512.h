@@ -39,9 +39,9 @@ struct Avx512 {
             _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\x1a')) != 0};
   }
 
-  // As Avx2::copyJoining(): the bytes at `in`, each marked byte dropped and
-  // the byte before it in the 64 made `joiner`. Returns how many bytes it
-  // wrote.
+  // As Avx2::copyJoining(): the bytes at `in`, each marked byte joined into
+  // the byte written before it (before `out`, for a mark on the first byte),
+  // which becomes `joiner`. Returns how many bytes it wrote.
   KAVRO2CSV_AVX512 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
                                                  char joiner) {
     const __m512i chunk = _mm512_loadu_si512(in);
@@ -49,6 +49,7 @@ struct Avx512 {
     // The compress runs on registers: its form that stores is slow on some
     // processors.
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
+    if ((joins & 1) != 0) [[unlikely]] out[-1] = joiner;
     return kWideChunkSize - static_cast<unsigned>(std::popcount(joins));
   }
 

@@ -67,13 +67,12 @@ TEST(ByteScanTest, FindsWhatAPlainLoopFinds) {
 }
 
 // What a wide path's copyJoining() writes, as a plain loop writes it: each
-// marked byte dropped, and the byte written before it in the 64 made the
-// joiner; `before` stands before them, and stays.
+// marked byte dropped, and the byte written before it made the joiner.
 std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) {
   std::string out(1, before);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
     if ((joins >> i & 1) != 0) {
-      if (i > 0) out.back() = ',';
+      out.back() = ',';
     } else {
       out += bytes[i];
     }
@@ -106,9 +105,8 @@ void checkWidePath(ScanPath path) {
     ASSERT_EQ(masks.crs, crs) << "chunk " << i;
     ASSERT_EQ(masks.sub, sub) << "chunk " << i;
 
-    // Joins anywhere but side by side, the first byte among them.
-    const std::uint64_t some = random() & random();
-    const std::uint64_t joins = i % 2 == 0 ? line_ends & ~(line_ends << 1) : some & ~(some << 1);
+    // Joins anywhere, the first byte and neighbours among them.
+    const std::uint64_t joins = i % 2 == 0 ? line_ends : random() & random();
     char room[4 * scan::kWideChunkSize];
     char* out = room + scan::kWideChunkSize;
     out[-1] = 'x';
