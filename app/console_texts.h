@@ -28,6 +28,21 @@ struct Set {
   std::string_view out_of_memory;
 };
 
+// Every text of a set, named, in order: set.*field is the text.
+struct Field {
+  std::string_view name;
+  std::string_view Set::*text;
+};
+inline constexpr Field kFields[] = {
+    {"frame edge", &Set::frame_edge},       {"frame side", &Set::frame_side},
+    {"title", &Set::title},                 {"spacer", &Set::spacer},
+    {"ask book name", &Set::ask_book_name}, {"no such file", &Set::no_such_file},
+    {"ask csv name", &Set::ask_csv_name},   {"cannot create", &Set::cannot_create},
+    {"same file", &Set::same_file},         {"cannot write", &Set::cannot_write},
+    {"cannot read", &Set::cannot_read},     {"name too long", &Set::name_too_long},
+    {"out of memory", &Set::out_of_memory},
+};
+
 inline constexpr Set kShiftJis = {
     // ******************************************
     .frame_edge = "******************************************",

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro {
@@ -39,17 +40,6 @@ TEST(ConsoleTextsTest, HaveTheirShiftJisLengths) {
   EXPECT_EQ(texts::kShiftJis.no_such_file.substr(32), "\x81\x42") << "the closing full stop";
 }
 
-// Every field of a set, named, in order.
-std::vector<std::pair<const char*, std::string_view>> fieldsOf(const texts::Set& set) {
-  return {{"frame edge", set.frame_edge},       {"frame side", set.frame_side},
-          {"title", set.title},                 {"spacer", set.spacer},
-          {"ask book name", set.ask_book_name}, {"no such file", set.no_such_file},
-          {"ask csv name", set.ask_csv_name},   {"cannot create", set.cannot_create},
-          {"same file", set.same_file},         {"cannot write", set.cannot_write},
-          {"cannot read", set.cannot_read},     {"name too long", set.name_too_long},
-          {"out of memory", set.out_of_memory}};
-}
-
 std::string shiftJisToUtf8(std::string_view text) {
   iconv_t convert = iconv_open("UTF-8", "CP932");
   EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1)) << "no CP932 converter";
@@ -78,15 +68,12 @@ int columnsOf(std::string_view utf8) {
 // keeps the title framed where the arrow is narrower; and the frame lines are
 // 42 columns wide on a UTF-8 terminal.
 TEST(ConsoleTextsTest, Utf8TextsMatchTheShiftJisOnes) {
-  auto shift_jis = fieldsOf(texts::kShiftJis);
-  auto utf8 = fieldsOf(texts::kUtf8);
-  ASSERT_EQ(shift_jis.size(), utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::string expected = shiftJisToUtf8(shift_jis[i].second);
-    if (std::string_view(utf8[i].first) == "title") {
+  for (const texts::Field& field : texts::kFields) {
+    std::string expected = shiftJisToUtf8(texts::kShiftJis.*field.text);
+    if (field.text == &texts::Set::title) {
       expected = expected.substr(0, expected.size() - 3) + " ***";  // one space more
     }
-    EXPECT_EQ(utf8[i].second, expected) << utf8[i].first;
+    EXPECT_EQ(texts::kUtf8.*field.text, expected) << field.name;
   }
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   for (std::string_view line : {texts::kUtf8.frame_edge, texts::kUtf8.frame_side,

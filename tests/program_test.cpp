@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/console_texts.h"
+#include "tests/console_bytes.h"
 #include "tests/program_runner.h"
 
 namespace kavro::testing {
@@ -21,15 +22,11 @@ namespace {
 using namespace std::string_literals;
 using Files = std::map<std::string, std::string>;
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-const std::string kAskBook = line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.frame_side) +
-                             line(texts::kShiftJis.title) + line(texts::kShiftJis.frame_side) +
-                             line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.spacer) +
-                             line(texts::kShiftJis.ask_book_name) + line(texts::kShiftJis.spacer);
-const std::string kAskCsv =
-    line(texts::kShiftJis.spacer) + line(texts::kShiftJis.ask_csv_name) + line(texts::kShiftJis.spacer);
-std::string message(std::string_view text) { return line(texts::kShiftJis.spacer) + line(text); }
+const std::string kAskBook = askBookBytes();
+const std::string kAskCsv = askCsvBytes();
+const std::string kAskBoth = kAskBook + kAskCsv;
+const texts::Set& kTexts = texts::kShiftJis;
+std::string message(std::string_view text) { return messageBytes(text); }
 
 const std::string kBook = "Yamada Taro\r\nTokyo\r\n03-1234-5678\r\nA\r\nB\r\nC\r\n";
 const std::string kCsv = "Yamada Taro,Tokyo,03-1234-5678\r\nA,B,C\r\n";
@@ -38,11 +35,11 @@ const std::string kName100(100, 'n');
 
 struct ProgramCase {
   const char* name;
-  Files before;           // files in the folder before the run
+  Files before = {};      // files in the folder before the run
   std::string input;      // standard input
   std::string console;    // expected standard output
-  int status;             // expected exit status
-  Files after;            // every file expected in the folder after the run
+  int status = 0;         // expected exit status
+  Files after = {};       // every file expected in the folder after the run
   const char* not_on_windows = nullptr;  // why the case cannot exist there
   void (*prepare)(const std::string& folder) = nullptr;
   std::vector<std::string> args = {};
@@ -99,88 +96,105 @@ const std::string kLongLinesBook = kLongLine + "\r\nB\r\nC\r\nA\r\n" + kLongLine
                                    kLongLine + "\r\nD\r\n" + kLongLine;
 const std::string kLongLinesCsv = kLongText + ",B,C\r\nA," + kLongText + "," + kLongText + "\r\n";
 
+const Files kJustTheBook = {{"book.txt", kBook}};
+
 const ProgramCase kCases[] = {
-    {"Converts", {{"book.txt", kBook}}, "book.txt\r\nout.csv\r\n", kAskBook + kAskCsv, 0,
-     {{"book.txt", kBook}, {"out.csv", kCsv}}},
-    {"NamesEndedByLfAndArgumentsIgnored", {{"book.txt", kBook}}, "book.txt\nout.csv\n",
-     kAskBook + kAskCsv, 0, {{"book.txt", kBook}, {"out.csv", kCsv}}, nullptr, nullptr,
-     {"--help", "other.txt"}},
-    {"NameUsedAsTyped", {{"book.txt", kBook}}, "book.txt\nout\n", kAskBook + kAskCsv, 0,
-     {{"book.txt", kBook}, {"out", kCsv}}},
-    {"ReplacesAnExistingCsv", {{"book.txt", kBook}, {"out.csv", std::string(5000, 'o')}},
-     "book.txt\nout.csv\n", kAskBook + kAskCsv, 0, {{"book.txt", kBook}, {"out.csv", kCsv}}},
-    {"EntryDetailsByteForByte",
-     {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"}},
-     "b\nc\n", kAskBook + kAskCsv, 0,
-     {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
-      {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
-    {"LongLines", {{"book.txt", kLongLinesBook}}, "book.txt\nout.csv\n", kAskBook + kAskCsv, 0,
-     {{"book.txt", kLongLinesBook}, {"out.csv", kLongLinesCsv}}},
-    {"EmptyBookGivesEmptyCsv", {{"book.txt", ""}}, "book.txt\nout.csv\n",
-     kAskBook + kAskCsv, 0, {{"book.txt", ""}, {"out.csv", ""}}},
-    {"NinetyNineByteNames", {{kName99, "A\nB\nC\n"}}, kName99 + "\n" + kName99 + "x\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.name_too_long), 1, {{kName99, "A\nB\nC\n"}}},
-    {"NinetyNineByteNamesConvert", {{kName99, "A\nB\nC\n"}}, kName99 + "\nout.csv\n",
-     kAskBook + kAskCsv, 0, {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
-    {"MissingBook", {}, "missing.txt\r\n", kAskBook + message(texts::kShiftJis.no_such_file), 0, {}},
-    {"EmptyBookName", {}, "\r\nout.csv\r\n", kAskBook + message(texts::kShiftJis.no_such_file), 0, {}},
-    {"BookIsAFolder", {}, "sub\n", kAskBook + message(texts::kShiftJis.no_such_file), 0,
-     {{"sub/", ""}}, nullptr, makeSubfolder},
-    {"BookNameWithNul", {{"bo", kBook}}, "bo\0ok\nout.csv\n"s,
-     kAskBook + message(texts::kShiftJis.no_such_file), 0, {{"bo", kBook}}},
-    {"BookNameWithTrailingSpace", {{"book.txt", kBook}}, "book.txt \nout.csv\n",
-     kAskBook + message(texts::kShiftJis.no_such_file), 0, {{"book.txt", kBook}},
-     "Windows drops trailing spaces from file names"},
-    {"NoInputAtAll", {}, "", kAskBook, 1, {}},
-    {"InputEndsBeforeCsvName", {{"book.txt", kBook}}, "book.txt\r\n\x1aout.csv\r\n",
-     kAskBook + kAskCsv, 1, {{"book.txt", kBook}}},
-    {"BookNameTooLong", {}, kName100 + "\n", kAskBook + message(texts::kShiftJis.name_too_long), 1, {}},
-    {"MegabytesForAName", {}, std::string(4 << 20, 'n'),
-     kAskBook + message(texts::kShiftJis.name_too_long), 1, {}},
-    {"CsvNameTooLong", {{"book.txt", kBook}}, "book.txt\n" + kName100 + "\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.name_too_long), 1, {{"book.txt", kBook}}},
-    {"CsvNameWithNul", {{"book.txt", kBook}}, "book.txt\nout\0.csv\n"s,
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
-    {"CsvInMissingFolder", {{"book.txt", kBook}}, "book.txt\nnone/out.csv\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
-    {"EmptyCsvName", {{"book.txt", kBook}}, "book.txt\n\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1, {{"book.txt", kBook}}},
-    {"CsvIsAFolder", {{"book.txt", kBook}}, "book.txt\nsub\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_create), 1,
-     {{"book.txt", kBook}, {"sub/", ""}}, nullptr, makeSubfolder},
-    {"CsvSameNameAsBook", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}},
-    {"CsvOtherSpellingOfBook", {{"book.txt", kBook}}, "book.txt\n./book.txt\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}},
-    {"CsvHardLinkToBook", {{"book.txt", kBook}}, "book.txt\nhard.csv\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1,
-     {{"book.txt", kBook}, {"hard.csv", kBook}}, nullptr, linkBookHard},
-    {"CsvSymbolicLinkToBook", {{"book.txt", kBook}}, "book.txt\nlink.csv\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1,
-     {{"book.txt", kBook}, {"link.csv@", kBook}}, "symbolic links need privileges there",
-     linkBookSymbolically},
-    {"CsvToDevNull", {{"book.txt", kBook}}, "book.txt\n/dev/null\n", kAskBook + kAskCsv, 0,
-     {{"book.txt", kBook}}, "there is no /dev/null on Windows"},
-    {"CsvToFullDisk", {{"book.txt", kBook}}, "book.txt\n/dev/full\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_write), 1, {{"book.txt", kBook}},
-     "there is no /dev/full on Windows"},
-    {"CsvToNulDevice", {{"book.txt", kBook}}, "book.txt\nNUL\n", kAskBook + kAskCsv, 0,
-     {{"book.txt", kBook}}, nullptr, nullptr, {}, true},
-    {"BookCannotBeRead", {}, "/proc/self/mem\nout.csv\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_read), 1, {{"out.csv", ""}},
-     "there is no /proc on Windows"},
-    {"ReadOnlyBookNamedAsCsv", {{"book.txt", kBook}}, "book.txt\nbook.txt\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.same_file), 1, {{"book.txt", kBook}}, nullptr,
-     makeBookReadOnly, {}, false, {.in_child = runAsOrdinaryUser}},
-    {"CsvBeyondFileSizeLimit", {{"book.txt", kLargeBook}}, "book.txt\nout.csv\n",
-     kAskBook + kAskCsv + message(texts::kShiftJis.cannot_write), 1,
-     {{"book.txt", kLargeBook}, {"out.csv", kLargeCsv.substr(0, kFileSizeLimit)}},
-     "file-size limits are a POSIX matter", nullptr, {}, false, {.in_child = limitFileSize}},
-    {"BookIsStandardInputInOnePipe", {}, "/dev/stdin\nout.csv\nA\nB\nC\n",
-     kAskBook + kAskCsv, 0, {{"out.csv", "A,B,C\r\n"}}, "there is no /dev/stdin on Windows",
-     nullptr, {}, false, {.input_through_pipe = true}},
-    {"EndlessName", {}, "", kAskBook + message(texts::kShiftJis.name_too_long), 1, {}, nullptr, nullptr,
-     {}, false, {.input_path = "/dev/zero"}},
+    {.name = "Converts", .before = kJustTheBook, .input = "book.txt\r\nout.csv\r\n",
+     .console = kAskBoth, .after = {{"book.txt", kBook}, {"out.csv", kCsv}}},
+    {.name = "NamesEndedByLfAndArgumentsIgnored", .before = kJustTheBook,
+     .input = "book.txt\nout.csv\n", .console = kAskBoth,
+     .after = {{"book.txt", kBook}, {"out.csv", kCsv}}, .args = {"--help", "other.txt"}},
+    {.name = "NameUsedAsTyped", .before = kJustTheBook, .input = "book.txt\nout\n",
+     .console = kAskBoth, .after = {{"book.txt", kBook}, {"out", kCsv}}},
+    {.name = "ReplacesAnExistingCsv",
+     .before = {{"book.txt", kBook}, {"out.csv", std::string(5000, 'o')}},
+     .input = "book.txt\nout.csv\n", .console = kAskBoth,
+     .after = {{"book.txt", kBook}, {"out.csv", kCsv}}},
+    {.name = "EntryDetailsByteForByte",
+     .before = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"}},
+     .input = "b\nc\n", .console = kAskBoth,
+     .after = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
+               {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
+    {.name = "LongLines", .before = {{"book.txt", kLongLinesBook}},
+     .input = "book.txt\nout.csv\n", .console = kAskBoth,
+     .after = {{"book.txt", kLongLinesBook}, {"out.csv", kLongLinesCsv}}},
+    {.name = "EmptyBookGivesEmptyCsv", .before = {{"book.txt", ""}},
+     .input = "book.txt\nout.csv\n", .console = kAskBoth,
+     .after = {{"book.txt", ""}, {"out.csv", ""}}},
+    {.name = "NinetyNineByteNames", .before = {{kName99, "A\nB\nC\n"}},
+     .input = kName99 + "\n" + kName99 + "x\n",
+     .console = kAskBoth + message(kTexts.name_too_long), .status = 1,
+     .after = {{kName99, "A\nB\nC\n"}}},
+    {.name = "NinetyNineByteNamesConvert", .before = {{kName99, "A\nB\nC\n"}},
+     .input = kName99 + "\nout.csv\n", .console = kAskBoth,
+     .after = {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
+    {.name = "MissingBook", .input = "missing.txt\r\n",
+     .console = kAskBook + message(kTexts.no_such_file)},
+    {.name = "EmptyBookName", .input = "\r\nout.csv\r\n",
+     .console = kAskBook + message(kTexts.no_such_file)},
+    {.name = "BookIsAFolder", .input = "sub\n", .console = kAskBook + message(kTexts.no_such_file),
+     .after = {{"sub/", ""}}, .prepare = makeSubfolder},
+    {.name = "BookNameWithNul", .before = {{"bo", kBook}}, .input = "bo\0ok\nout.csv\n"s,
+     .console = kAskBook + message(kTexts.no_such_file), .after = {{"bo", kBook}}},
+    {.name = "BookNameWithTrailingSpace", .before = kJustTheBook, .input = "book.txt \nout.csv\n",
+     .console = kAskBook + message(kTexts.no_such_file), .after = kJustTheBook,
+     .not_on_windows = "Windows drops trailing spaces from file names"},
+    {.name = "NoInputAtAll", .input = "", .console = kAskBook, .status = 1},
+    {.name = "InputEndsBeforeCsvName", .before = kJustTheBook,
+     .input = "book.txt\r\n\x1aout.csv\r\n", .console = kAskBoth, .status = 1,
+     .after = kJustTheBook},
+    {.name = "BookNameTooLong", .input = kName100 + "\n",
+     .console = kAskBook + message(kTexts.name_too_long), .status = 1},
+    {.name = "MegabytesForAName", .input = std::string(4 << 20, 'n'),
+     .console = kAskBook + message(kTexts.name_too_long), .status = 1},
+    {.name = "CsvNameTooLong", .before = kJustTheBook, .input = "book.txt\n" + kName100 + "\n",
+     .console = kAskBoth + message(kTexts.name_too_long), .status = 1, .after = kJustTheBook},
+    {.name = "CsvNameWithNul", .before = kJustTheBook, .input = "book.txt\nout\0.csv\n"s,
+     .console = kAskBoth + message(kTexts.cannot_create), .status = 1, .after = kJustTheBook},
+    {.name = "CsvInMissingFolder", .before = kJustTheBook, .input = "book.txt\nnone/out.csv\n",
+     .console = kAskBoth + message(kTexts.cannot_create), .status = 1, .after = kJustTheBook},
+    {.name = "EmptyCsvName", .before = kJustTheBook, .input = "book.txt\n\n",
+     .console = kAskBoth + message(kTexts.cannot_create), .status = 1, .after = kJustTheBook},
+    {.name = "CsvIsAFolder", .before = kJustTheBook, .input = "book.txt\nsub\n",
+     .console = kAskBoth + message(kTexts.cannot_create), .status = 1,
+     .after = {{"book.txt", kBook}, {"sub/", ""}}, .prepare = makeSubfolder},
+    {.name = "CsvSameNameAsBook", .before = kJustTheBook, .input = "book.txt\nbook.txt\n",
+     .console = kAskBoth + message(kTexts.same_file), .status = 1, .after = kJustTheBook},
+    {.name = "CsvOtherSpellingOfBook", .before = kJustTheBook, .input = "book.txt\n./book.txt\n",
+     .console = kAskBoth + message(kTexts.same_file), .status = 1, .after = kJustTheBook},
+    {.name = "CsvHardLinkToBook", .before = kJustTheBook, .input = "book.txt\nhard.csv\n",
+     .console = kAskBoth + message(kTexts.same_file), .status = 1,
+     .after = {{"book.txt", kBook}, {"hard.csv", kBook}}, .prepare = linkBookHard},
+    {.name = "CsvSymbolicLinkToBook", .before = kJustTheBook, .input = "book.txt\nlink.csv\n",
+     .console = kAskBoth + message(kTexts.same_file), .status = 1,
+     .after = {{"book.txt", kBook}, {"link.csv@", kBook}},
+     .not_on_windows = "symbolic links need privileges there", .prepare = linkBookSymbolically},
+    {.name = "CsvToDevNull", .before = kJustTheBook, .input = "book.txt\n/dev/null\n",
+     .console = kAskBoth, .after = kJustTheBook,
+     .not_on_windows = "there is no /dev/null on Windows"},
+    {.name = "CsvToFullDisk", .before = kJustTheBook, .input = "book.txt\n/dev/full\n",
+     .console = kAskBoth + message(kTexts.cannot_write), .status = 1, .after = kJustTheBook,
+     .not_on_windows = "there is no /dev/full on Windows"},
+    {.name = "CsvToNulDevice", .before = kJustTheBook, .input = "book.txt\nNUL\n",
+     .console = kAskBoth, .after = kJustTheBook, .only_on_windows = true},
+    {.name = "BookCannotBeRead", .input = "/proc/self/mem\nout.csv\n",
+     .console = kAskBoth + message(kTexts.cannot_read), .status = 1, .after = {{"out.csv", ""}},
+     .not_on_windows = "there is no /proc on Windows"},
+    {.name = "ReadOnlyBookNamedAsCsv", .before = kJustTheBook, .input = "book.txt\nbook.txt\n",
+     .console = kAskBoth + message(kTexts.same_file), .status = 1, .after = kJustTheBook,
+     .prepare = makeBookReadOnly, .options = {.in_child = runAsOrdinaryUser}},
+    {.name = "CsvBeyondFileSizeLimit", .before = {{"book.txt", kLargeBook}},
+     .input = "book.txt\nout.csv\n", .console = kAskBoth + message(kTexts.cannot_write),
+     .status = 1,
+     .after = {{"book.txt", kLargeBook}, {"out.csv", kLargeCsv.substr(0, kFileSizeLimit)}},
+     .not_on_windows = "file-size limits are a POSIX matter",
+     .options = {.in_child = limitFileSize}},
+    {.name = "BookIsStandardInputInOnePipe", .input = "/dev/stdin\nout.csv\nA\nB\nC\n",
+     .console = kAskBoth, .after = {{"out.csv", "A,B,C\r\n"}},
+     .not_on_windows = "there is no /dev/stdin on Windows",
+     .options = {.input_through_pipe = true}},
+    {.name = "EndlessName", .input = "", .console = kAskBook + message(kTexts.name_too_long),
+     .status = 1, .options = {.input_path = "/dev/zero"}},
 };
 
 // Names the case instead of dumping its bytes in test listings.

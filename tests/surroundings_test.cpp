@@ -11,24 +11,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "app/console_texts.h"
+#include "tests/console_bytes.h"
 #include "tests/program_runner.h"
 
 namespace kavro::testing {
 namespace {
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-const std::string kAskBoth =
-    line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.frame_side) + line(texts::kShiftJis.title) +
-    line(texts::kShiftJis.frame_side) + line(texts::kShiftJis.frame_edge) + line(texts::kShiftJis.spacer) +
-    line(texts::kShiftJis.ask_book_name) + line(texts::kShiftJis.spacer) + line(texts::kShiftJis.spacer) +
-    line(texts::kShiftJis.ask_csv_name) + line(texts::kShiftJis.spacer);
-std::string message(std::string_view text) { return line(texts::kShiftJis.spacer) + line(text); }
+const std::string kAskBoth = askBookBytes() + askCsvBytes();
+std::string message(std::string_view text) { return messageBytes(text); }
 
 bool writeAllTo(int fd, const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
@@ -260,6 +256,27 @@ TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
   std::string console;
   EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace), 1);
   EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+}
+
+// So little address space that the tool starts and talks, but cannot have
+// the CSV buffer it sets up once the names are known (1 MiB): it says so,
+// and creates nothing.
+void limitAddressSpaceBelowTheBuffers() {
+  constexpr rlim_t kLimit = 2 << 20;
+  rlimit limit{kLimit, kLimit};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+}
+
+TEST_F(SurroundingsTest, OutOfMemoryForTheBuffersIsReported) {
+#if KAVRO2CSV_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  if (runsUnderRunner()) GTEST_SKIP() << "an emulator's own memory would count against the limit";
+  writeFile(path("book.txt"), "A\nB\nC\n");
+  std::string console;
+  EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, limitAddressSpaceBelowTheBuffers), 1);
+  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+  EXPECT_EQ(readFolder(folder_), (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/console_texts.h"
+#include "tests/console_bytes.h"
 #include "tests/program_runner.h"
 
 namespace kavro::testing {
@@ -33,14 +34,6 @@ bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeo
   return true;
 }
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// The title and the first prompt, as the tool writes them in `texts`.
-std::string untilFirstPrompt(const texts::Set& texts) {
-  return line(texts.frame_edge) + line(texts.frame_side) + line(texts.title) +
-         line(texts.frame_side) + line(texts.frame_edge) + line(texts.spacer) +
-         line(texts.ask_book_name) + line(texts.spacer);
-}
 
 // The locale of the environment the tool starts in: only these variables.
 void setLocaleVariables(const char* lc_all, const char* lang) {
@@ -83,13 +76,13 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
     _exit(127);
   }
   std::string seen;
-  EXPECT_TRUE(awaitOutput(terminal, untilFirstPrompt(*c.texts), seen, 20000)) << "seen: " << seen;
-  EXPECT_EQ(seen, untilFirstPrompt(*c.texts)) << "nothing else before the answer";
+  EXPECT_TRUE(awaitOutput(terminal, askBookBytes(*c.texts), seen, 20000)) << "seen: " << seen;
+  EXPECT_EQ(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
 
   const std::string answer = "missing.txt\n";
   ASSERT_EQ(write(terminal, answer.data(), answer.size()),
             static_cast<ssize_t>(answer.size()));
-  EXPECT_TRUE(awaitOutput(terminal, line(c.texts->no_such_file), seen, 20000)) << seen;
+  EXPECT_TRUE(awaitOutput(terminal, consoleLine(c.texts->no_such_file), seen, 20000)) << seen;
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -113,8 +106,7 @@ TEST(RedirectedOutputTest, StaysShiftJisInAUtf8Locale) {
   const std::string folder = makeTempFolder();
   ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = useUtf8Locale});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, untilFirstPrompt(texts::kShiftJis) + line(texts::kShiftJis.spacer) +
-                             line(texts::kShiftJis.no_such_file));
+  EXPECT_EQ(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file));
   removeTree(folder);
 }
 
