@@ -11,20 +11,22 @@
 
 namespace kavro::bench {
 
-
 inline constexpr std::string_view kFamilyNames[] = {
-    "\x8eR\x93" "c",     // 山田
+    "\x8eR\x93"
+    "c",                 // 山田
     "\x8d\xb2\x93\xa1",  // 佐藤
     "\x97\xe9\x96\xd8",  // 鈴木
     "\x8d\x82\x8b\xb4",  // 高橋
-    "\x93" "c\x92\x86",  // 田中
+    "\x93"
+    "c\x92\x86",         // 田中
     "\x88\xc9\x93\xa1",  // 伊藤
     "\x93n\x95\xd3",     // 渡辺
     "\x92\x86\x91\xba",  // 中村
     "\x8f\xac\x97\xd1",  // 小林
     "\x89\xc1\x93\xa1",  // 加藤
-    "\x8bg\x93" "c",     // 吉田
-    "\x8eR\x96{",        // 山本
+    "\x8bg\x93"
+    "c",           // 吉田
+    "\x8eR\x96{",  // 山本
 };
 inline constexpr std::string_view kGivenNames[] = {
     "\x91\xbe\x98Y",     // 太郎
@@ -36,19 +38,24 @@ inline constexpr std::string_view kGivenNames[] = {
     "\x91\xe5\x95\xe3",  // 大輔
     "\x97R\x94\xfc",     // 由美
     "\xe3\xc4",          // 翔
-    "\x8c" "b\x8eq",     // 恵子
+    "\x8c"
+    "b\x8eq",            // 恵子
     "\x90\xbd",          // 誠
     "\x96\xbe\x94\xfc",  // 明美
 };
 inline constexpr std::string_view kTowns[] = {
     // 東京都千代田区丸の内
-    "\x93\x8c\x8b\x9e\x93s\x90\xe7\x91\xe3\x93" "c\x8b\xe6\x8a\xdb\x82\xcc\x93\xe0",
+    "\x93\x8c\x8b\x9e\x93s\x90\xe7\x91\xe3\x93"
+    "c\x8b\xe6\x8a\xdb\x82\xcc\x93\xe0",
     // 大阪府大阪市北区梅田
-    "\x91\xe5\x8d\xe3\x95{\x91\xe5\x8d\xe3\x8es\x96k\x8b\xe6\x94~\x93" "c",
+    "\x91\xe5\x8d\xe3\x95{\x91\xe5\x8d\xe3\x8es\x96k\x8b\xe6\x94~\x93"
+    "c",
     // 愛知県名古屋市中区栄
     "\x88\xa4\x92m\x8c\xa7\x96\xbc\x8c\xc3\x89\xae\x8es\x92\x86\x8b\xe6\x89h",
     // 北海道札幌市中央区大通西
-    "\x96k\x8a" "C\x93\xb9\x8e" "D\x96y\x8es\x92\x86\x89\x9b\x8b\xe6\x91\xe5\x92\xca\x90\xbc",
+    "\x96k\x8a"
+    "C\x93\xb9\x8e"
+    "D\x96y\x8es\x92\x86\x89\x9b\x8b\xe6\x91\xe5\x92\xca\x90\xbc",
     // 福岡県福岡市博多区博多駅前
     "\x95\x9f\x89\xaa\x8c\xa7\x95\x9f\x89\xaa\x8es\x94\x8e\x91\xbd\x8b\xe6\x94\x8e\x91\xbd"
     "\x89w\x91O",
@@ -62,14 +69,20 @@ inline constexpr std::string_view kTowns[] = {
     // 広島県広島市中区紙屋町
     "\x8dL\x93\x87\x8c\xa7\x8dL\x93\x87\x8es\x92\x86\x8b\xe6\x8e\x86\x89\xae\x92\xac",
     // 沖縄県那覇市久茂地
-    "\x89\xab\x93\xea\x8c\xa7\x93\xdf\x94" "e\x8es\x8bv\x96\xce\x92n",
+    "\x89\xab\x93\xea\x8c\xa7\x93\xdf\x94"
+    "e\x8es\x8bv\x96\xce\x92n",
 };
 inline constexpr std::string_view kBuildings[] = {
     "",
-    "\x81@\x83R\x81[\x83|\x8eR\x93" "c101\x8d\x86",                   // 　コーポ山田101号
-    "\x81@\x83O\x83\x89\x83\x93\x83h\x83\x81\x83]\x83\x93" "302",     // 　グランドメゾン302
-    "\x81@\x83T\x83\x93\x83n\x83" "C\x83" "c2\x8aK",                  // 　サンハイツ2階
-    "\x81@\x91\xe6\x88\xea\x83r\x83\x8b" "5F",                        // 　第一ビル5F
+    "\x81@\x83R\x81[\x83|\x8eR\x93"
+    "c101\x8d\x86",  // 　コーポ山田101号
+    "\x81@\x83O\x83\x89\x83\x93\x83h\x83\x81\x83]\x83\x93"
+    "302",  // 　グランドメゾン302
+    "\x81@\x83T\x83\x93\x83n\x83"
+    "C\x83"
+    "c2\x8aK",  // 　サンハイツ2階
+    "\x81@\x91\xe6\x88\xea\x83r\x83\x8b"
+    "5F",  // 　第一ビル5F
 };
 inline constexpr std::string_view kWideSpace = "\x81@";  // 　
 
@@ -83,7 +96,9 @@ class Random {
     return state_ * 0x2545F4914F6CDD1DULL;
   }
   template <typename T, std::size_t N>
-  const T& pick(const T (&items)[N]) { return items[next() % N]; }
+  const T& pick(const T (&items)[N]) {
+    return items[next() % N];
+  }
   unsigned below(unsigned limit) { return static_cast<unsigned>(next() % limit); }
 
  private:
@@ -96,8 +111,8 @@ inline void appendEntry(Random& random, std::string& out) {
   out += random.pick(kGivenNames);
   out += "\r\n";
   out += random.pick(kTowns);
-  out += std::to_string(1 + random.below(9)) + "-" + std::to_string(1 + random.below(30)) +
-         "-" + std::to_string(1 + random.below(20));
+  out += std::to_string(1 + random.below(9)) + "-" + std::to_string(1 + random.below(30)) + "-" +
+         std::to_string(1 + random.below(20));
   out += random.pick(kBuildings);
   out += "\r\n0";
   out += std::to_string(3 + random.below(7)) + "-" + std::to_string(1000 + random.below(9000)) +

@@ -20,10 +20,14 @@ bool parseSize(const char* text, unsigned long long& size) {
   size = std::strtoull(text, &end, 10);
   if (end == text) return false;
   std::string_view unit(end);
-  if (unit == "K") size <<= 10;
-  else if (unit == "M") size <<= 20;
-  else if (unit == "G") size <<= 30;
-  else if (!unit.empty()) return false;
+  if (unit == "K")
+    size <<= 10;
+  else if (unit == "M")
+    size <<= 20;
+  else if (unit == "G")
+    size <<= 30;
+  else if (!unit.empty())
+    return false;
   return true;
 }
 

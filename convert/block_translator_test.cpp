@@ -59,18 +59,23 @@ TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
   std::vector<std::string> inputs = {
       "",
       "A\r\nB\nC\rD",
-      "A\n\x1a" "B\n"s,
-      "\x1a" "A\r\n"s,
+      "A\n\x1a"
+      "B\n"s,
+      "\x1a"
+      "A\r\n"s,
       "AB\x1a\r\nC",
       "\rA\r\r\nB\r",
       std::string(63, 'a') + "\r" + std::string(99, 'b'),
       "\r\n\n\r\n",
       "\0A\0\r\n\0"s,
-      "\x83t\x83@\x83" "C\x83\x8b\r\n"s,
+      "\x83t\x83@\x83"
+      "C\x83\x8b\r\n"s,
   };
   // CR LF lines whose line ends fall on every place of a 64-byte chunk and
   // straddle chunks, with a lone CR, an LF alone or a Ctrl-Z after them.
-  for (const std::string& tail : {""s, "x\ry\r\n"s, "z\n"s, "\r"s, "w\x1a" "v\r\n"s}) {
+  for (const std::string& tail : {""s, "x\ry\r\n"s, "z\n"s, "\r"s,
+                                  "w\x1a"
+                                  "v\r\n"s}) {
     std::string lines;
     for (int i = 0; i < 150; ++i) lines += std::string(i % 67, 'a' + i % 26) + "\r\n";
     inputs.push_back(lines + tail + lines);
@@ -85,8 +90,7 @@ TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
 
   for (const std::string& input : inputs) {
     forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
-      EXPECT_EQ(translateAll(input, way), modelText(input))
-          << input.size() << " bytes, " << way;
+      EXPECT_EQ(translateAll(input, way), modelText(input)) << input.size() << " bytes, " << way;
     });
   }
 }

@@ -32,8 +32,7 @@ constexpr std::uint64_t everyThirdFrom(unsigned first) {
 }
 // Which of a chunk's line ends, counted in order, close records, indexed by
 // the entry's line at the chunk's start: its third line's end comes first.
-inline constexpr std::uint64_t kRecordEnds[kLinesPerEntry] = {everyThirdFrom(2),
-                                                              everyThirdFrom(1),
+inline constexpr std::uint64_t kRecordEnds[kLinesPerEntry] = {everyThirdFrom(2), everyThirdFrom(1),
                                                               everyThirdFrom(0)};
 
 // n % 3 for every n a chunk's line ends can add to a line number.
@@ -79,7 +78,7 @@ struct RecordBuilder {
   [[gnu::always_inline]] bool joinCrLfChunk(std::uint64_t line_ends, std::uint64_t ends_two_before,
                                             std::uint64_t& joins) {
     const std::uint64_t record_ends = Wide::deposit(records::kRecordEnds[line], line_ends);
-    joins = line_ends ^ record_ends;  // the columns' line ends
+    joins = line_ends ^ record_ends;                   // the columns' line ends
     if ((joins & ends_two_before) != 0) return false;  // an empty column
     line = records::kThirds[line + std::popcount(line_ends)];
     return true;

@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     if (sink.bytes() != expected) {
-      const auto [got_at, expected_at] = std::mismatch(sink.bytes().begin(), sink.bytes().end(),
-                                                       expected.begin(), expected.end());
+      const auto [got_at, expected_at] =
+          std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin(), expected.end());
       std::fprintf(stderr,
                    "CSV differs from the model on the %s path at byte %zu: %zu bytes, "
                    "expected %zu\n",

@@ -1,13 +1,13 @@
 // HostFile on POSIX systems: plain file descriptors.
-#include <cerrno>
-#include <clocale>
-#include <csignal>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <csignal>
 #include <string_view>
 
 #include "host/host_file.h"
@@ -96,7 +96,7 @@ HostFile::WriteOpen HostFile::openForWriting(const char* name) {
   if (errno != EEXIST) return WriteOpen::kFailed;
   // O_CREAT again: a symbolic link to nowhere makes its target, as ever.
   return own(openRetrying(name, O_WRONLY | O_CREAT)) ? WriteOpen::kOpenedExisting
-                                                      : WriteOpen::kFailed;
+                                                     : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {

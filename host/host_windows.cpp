@@ -70,9 +70,7 @@ constexpr UINT kShiftJis = 932;
 // The code page in which the tool writes text for a console: Shift-JIS where
 // the console shows it (and its arrow is two columns wide, as the texts
 // expect), UTF-8 elsewhere.
-UINT consoleTextCodePage() {
-  return GetConsoleOutputCP() == kShiftJis ? kShiftJis : CP_UTF8;
-}
+UINT consoleTextCodePage() { return GetConsoleOutputCP() == kShiftJis ? kShiftJis : CP_UTF8; }
 
 // How many bytes the character that starts with `first` takes.
 std::size_t characterSize(UINT code_page, char first) {
@@ -86,8 +84,8 @@ std::size_t characterSize(UINT code_page, char first) {
 // Shows text in `code_page` on a console as Unicode, which reads right
 // whatever the console's code page. A character whose last bytes are still to
 // come waits in `held`.
-bool writeTextToConsole(HANDLE console, UINT code_page, char (&held)[3],
-                        std::uint8_t& held_count, const char* bytes, std::size_t count) {
+bool writeTextToConsole(HANDLE console, UINT code_page, char (&held)[3], std::uint8_t& held_count,
+                        const char* bytes, std::size_t count) {
   constexpr std::size_t kPiece = 256;  // bytes converted at a time
   char piece[kPiece + sizeof held];
   wchar_t wide[kPiece + sizeof held];
@@ -152,9 +150,8 @@ HostFile::WriteOpen HostFile::openForWriting(const char* name) {
   if (own(handleValue(openShared(name, GENERIC_WRITE, CREATE_NEW)))) return WriteOpen::kCreatedNew;
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
-  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)))
-             ? WriteOpen::kOpenedExisting
-             : WriteOpen::kFailed;
+  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS))) ? WriteOpen::kOpenedExisting
+                                                                        : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -208,8 +205,8 @@ ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capa
 bool HostFile::writeAll(const char* bytes, std::size_t count) {
   if (!isOpen()) return false;
   if (!owned_ && isConsole(handleOf(handle_))) {
-    return writeTextToConsole(handleOf(handle_), consoleTextCodePage(), held_,
-                              held_count_, bytes, count);
+    return writeTextToConsole(handleOf(handle_), consoleTextCodePage(), held_, held_count_, bytes,
+                              count);
   }
   while (count > 0) {
     DWORD wrote = 0;
@@ -230,8 +227,7 @@ bool HostFile::cutBack(std::uint64_t length) {
 }
 
 bool HostFile::showsUtf8() const {
-  return isOpen() && !owned_ && isConsole(handleOf(handle_)) &&
-         consoleTextCodePage() == CP_UTF8;
+  return isOpen() && !owned_ && isConsole(handleOf(handle_)) && consoleTextCodePage() == CP_UTF8;
 }
 
 FileIdentity HostFile::identity() const {

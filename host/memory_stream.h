@@ -2,10 +2,11 @@
 //
 // MemorySource hands out its bytes in reads of at most a given size, or of
 // sizes that follow a repeating pattern, so a caller can show that where reads
-// fall changes nothing; it can also fail after a given number of bytes. MemorySink collects everything written to it
-// and can refuse writes once it holds a given number of bytes. Each behaves
-// like a pipe unless told to behave like a regular file: a source that can
-// be read again at an offset, a sink that can be cut back.
+// fall changes nothing; it can also fail after a given number of bytes.
+// MemorySink collects everything written to it and can refuse writes once it
+// holds a given number of bytes. Each behaves like a pipe unless told to
+// behave like a regular file: a source that can be read again at an offset, a
+// sink that can be cut back.
 #pragma once
 
 #include <algorithm>
@@ -38,8 +39,8 @@ class MemorySource final : public ByteSource {
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
     if (offset_ >= fail_after_) return {0, true};
-    std::size_t limit = std::min({nextReadSize(capacity), data_.size() - offset_,
-                                  fail_after_ - offset_});
+    std::size_t limit =
+        std::min({nextReadSize(capacity), data_.size() - offset_, fail_after_ - offset_});
     std::memcpy(buffer, data_.data() + offset_, limit);
     offset_ += limit;
     return {limit, false};

@@ -39,8 +39,7 @@ struct Avx2 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i sub = _mm256_set1_epi8('\x1a');
-    const __m256i subs =
-        _mm256_or_si256(_mm256_cmpeq_epi8(low, sub), _mm256_cmpeq_epi8(high, sub));
+    const __m256i subs = _mm256_or_si256(_mm256_cmpeq_epi8(low, sub), _mm256_cmpeq_epi8(high, sub));
     return {maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
             maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
             !_mm256_testz_si256(subs, subs)};
@@ -71,7 +70,8 @@ struct Avx2 {
       from = before + 2;
     }
     copyChunk(to, from);
-    return static_cast<std::size_t>(to - out) + static_cast<std::size_t>(in + kWideChunkSize - from);
+    return static_cast<std::size_t>(to - out) +
+           static_cast<std::size_t>(in + kWideChunkSize - from);
   }
 
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 #include "scan/scan_path.h"
 

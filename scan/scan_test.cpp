@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "scan/baseline.h"
-#include "scan/scan_path.h"
 #include "scan/avx2.h"
 #include "scan/avx512.h"
+#include "scan/baseline.h"
+#include "scan/scan_path.h"
 
 namespace kavro {
 namespace {

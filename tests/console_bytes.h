@@ -15,8 +15,8 @@ inline std::string consoleLine(std::string_view text) { return std::string(text)
 // The title and the first prompt.
 inline std::string askBookBytes(const texts::Set& texts = texts::kShiftJis) {
   return consoleLine(texts.frame_edge) + consoleLine(texts.frame_side) + consoleLine(texts.title) +
-         consoleLine(texts.frame_side) + consoleLine(texts.frame_edge) +
-         consoleLine(texts.spacer) + consoleLine(texts.ask_book_name) + consoleLine(texts.spacer);
+         consoleLine(texts.frame_side) + consoleLine(texts.frame_edge) + consoleLine(texts.spacer) +
+         consoleLine(texts.ask_book_name) + consoleLine(texts.spacer);
 }
 
 // The second prompt.
@@ -25,8 +25,7 @@ inline std::string askCsvBytes(const texts::Set& texts = texts::kShiftJis) {
 }
 
 // A message, after its spacer.
-inline std::string messageBytes(std::string_view text,
-                                const texts::Set& texts = texts::kShiftJis) {
+inline std::string messageBytes(std::string_view text, const texts::Set& texts = texts::kShiftJis) {
   return consoleLine(texts.spacer) + consoleLine(text);
 }
 

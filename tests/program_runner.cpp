@@ -119,8 +119,8 @@ ProgramRun runTool(const std::string& folder, const std::string& input,
                    const std::vector<std::string>& args, const RunOptions& options) {
   // The redirected streams live beside the folder, so that they are not
   // among the files the tool leaves in it.
-  const std::string in_path = options.input_path != nullptr ? options.input_path
-                                                              : folder + ".stdin";
+  const std::string in_path =
+      options.input_path != nullptr ? options.input_path : folder + ".stdin";
   const std::string out_path = folder + ".stdout";
   const std::string err_path = folder + ".stderr";
   if (options.input_path == nullptr) writeFile(in_path, input);
@@ -185,9 +185,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 void removeTree(const std::string& path) {
   struct stat info;
-  DIR* dir = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-                 ? opendir(path.c_str())
-                 : nullptr;
+  DIR* dir =
+      lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? opendir(path.c_str()) : nullptr;
   if (dir != nullptr) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;

@@ -22,7 +22,7 @@ struct ProgramRun {
 
 // How standard input reaches the tool, and what else its process is given.
 struct RunOptions {
-  bool input_through_pipe = false;  // a pipe already holding all the input
+  bool input_through_pipe = false;   // a pipe already holding all the input
   const char* input_path = nullptr;  // this file instead of the input bytes
   void (*in_child)() = nullptr;      // runs in the new process before the tool
 };
@@ -37,8 +37,7 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args);
 
 // Runs the tool in `folder`, feeding it `input` on standard input.
 ProgramRun runTool(const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args = {},
-                   const RunOptions& options = {});
+                   const std::vector<std::string>& args = {}, const RunOptions& options = {});
 
 // Starts the tool with `args` in `folder`, with the given descriptors as its
 // standard input and output (standard error goes to `error_fd`); `in_child`

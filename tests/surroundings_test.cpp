@@ -44,7 +44,10 @@ class FifoPeer {
 
   FifoPeer(std::string path, Direction direction, std::string bytes = "",
            std::size_t limit = std::string::npos)
-      : path_(std::move(path)), direction_(direction), sent_(std::move(bytes)), limit_(limit),
+      : path_(std::move(path)),
+        direction_(direction),
+        sent_(std::move(bytes)),
+        limit_(limit),
         thread_([this] { run(); }) {}
   FifoPeer(const FifoPeer&) = delete;
   FifoPeer& operator=(const FifoPeer&) = delete;
@@ -101,9 +104,7 @@ class SurroundingsTest : public ::testing::Test {
   }
 
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
-  void makeFifo(const std::string& name) const {
-    ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0);
-  }
+  void makeFifo(const std::string& name) const { ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0); }
 
   // Runs the tool with standard input from `input_fd` (or the bytes of
   // `names`) and standard output to `output_fd` (or a file whose bytes come
@@ -128,7 +129,6 @@ class SurroundingsTest : public ::testing::Test {
   std::string folder_;
 };
 
-
 // Long first and trailing lines pass through FIFOs at either end in the
 // memory that a three-line book takes; a FIFO at both ends still converts.
 TEST_F(SurroundingsTest, LongLinesThroughFifos) {
@@ -137,8 +137,7 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
     bool csv_fifo;
   };
   // Converts `book` from book to out.csv: the CSV's bytes, and peak memory.
-  auto convert = [&](Ends ends, const std::string& book, const std::string& how,
-                     long* peak) {
+  auto convert = [&](Ends ends, const std::string& book, const std::string& how, long* peak) {
     unlink(path("book").c_str());
     unlink(path("out.csv").c_str());
     if (ends.book_fifo) {

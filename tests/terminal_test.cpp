@@ -34,7 +34,6 @@ bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeo
   return true;
 }
 
-
 // The locale of the environment the tool starts in: only these variables.
 void setLocaleVariables(const char* lc_all, const char* lang) {
   unsetenv("LC_ALL");
@@ -80,8 +79,7 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   EXPECT_EQ(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
 
   const std::string answer = "missing.txt\n";
-  ASSERT_EQ(write(terminal, answer.data(), answer.size()),
-            static_cast<ssize_t>(answer.size()));
+  ASSERT_EQ(write(terminal, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   EXPECT_TRUE(awaitOutput(terminal, consoleLine(c.texts->no_such_file), seen, 20000)) << seen;
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

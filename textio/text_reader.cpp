@@ -42,8 +42,7 @@ TextReader::TextReader(std::size_t block_size)
   endInputAt(0);
 }
 
-TextReader::TextReader(ByteSource& source, std::size_t block_size)
-    : TextReader(block_size) {
+TextReader::TextReader(ByteSource& source, std::size_t block_size) : TextReader(block_size) {
   start(source);
 }
 
@@ -91,9 +90,7 @@ bool TextReader::refill(std::size_t read_size) {
   return true;
 }
 
-LinePiece TextReader::readPiece(std::size_t max_bytes) {
-  return nextPiece(max_bytes, block_size_);
-}
+LinePiece TextReader::readPiece(std::size_t max_bytes) { return nextPiece(max_bytes, block_size_); }
 
 LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
   for (;;) {

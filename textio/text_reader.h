@@ -143,7 +143,7 @@ class TextReader {
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
-  std::uint64_t consumed_ = 0;     // raw bytes taken from the source so far
+  std::uint64_t consumed_ = 0;  // raw bytes taken from the source so far
   bool ended_ = false;
   bool failed_ = false;
 };

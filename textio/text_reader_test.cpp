@@ -62,16 +62,26 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
   const std::vector<Case> cases = {
       {"empty", "", {}},
       {"crlf and lf ends, last line open", "A\r\nB\nC\rD"s, {"A\n", "B\n", "CD"}},
-      {"ctrl-z ends the input", "A\n\x1a" "B\n"s, {"A\n"}},
-      {"ctrl-z first", "\x1a" "A\r\n"s, {}},
+      {"ctrl-z ends the input",
+       "A\n\x1a"
+       "B\n"s,
+       {"A\n"}},
+      {"ctrl-z first",
+       "\x1a"
+       "A\r\n"s,
+       {}},
       {"ctrl-z in mid-line", "AB\x1a\r\nC"s, {"AB"}},
       {"lone and doubled cr", "\rA\r\r\nB\r"s, {"A\n", "B"}},
-      {"lone cr ending a chunk, text after it", std::string(63, 'a') + "\r" + std::string(99, 'b'),
+      {"lone cr ending a chunk, text after it",
+       std::string(63, 'a') + "\r" + std::string(99, 'b'),
        {std::string(63, 'a') + std::string(99, 'b')}},
       {"empty lines", "\r\n\n\r\n"s, {"\n", "\n", "\n"}},
       {"nul bytes are data", "\0A\0\r\n\0"s, {"\0A\0\n"s, "\0"s}},
-      {"shift-jis passes unchanged", "\x83t\x83@\x83" "C\x83\x8b\r\n"s,
-       {"\x83t\x83@\x83" "C\x83\x8b\n"s}},
+      {"shift-jis passes unchanged",
+       "\x83t\x83@\x83"
+       "C\x83\x8b\r\n"s,
+       {"\x83t\x83@\x83"
+        "C\x83\x8b\n"s}},
   };
   for (const Case& c : cases) {
     for (std::size_t read_size : kReadSizes) {
@@ -80,7 +90,6 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
       Lines got = readAllLines(reader, 500);
       EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << read_size;
       EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
-
     }
   }
   for (std::size_t read_size : kReadSizes) {
@@ -151,19 +160,33 @@ TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
   };
   const std::string longest(9, 'n');
   const std::vector<Case> cases = {
-      {"crlf and lf", "book.txt\r\nout.csv\nA\r\nB\n",
-       {{NameStatus::kName, "book.txt"}, {NameStatus::kName, "out.csv"}}, "A\r\nB\n"},
-      {"empty name", "\r\nx", {{NameStatus::kName, ""}, {NameStatus::kName, "x"},
-                               {NameStatus::kEnd, ""}}, ""},
+      {"crlf and lf",
+       "book.txt\r\nout.csv\nA\r\nB\n",
+       {{NameStatus::kName, "book.txt"}, {NameStatus::kName, "out.csv"}},
+       "A\r\nB\n"},
+      {"empty name",
+       "\r\nx",
+       {{NameStatus::kName, ""}, {NameStatus::kName, "x"}, {NameStatus::kEnd, ""}},
+       ""},
       {"nothing at all", "", {{NameStatus::kEnd, ""}}, ""},
-      {"ctrl-z before a name", "\x1a" "a\n", {{NameStatus::kEnd, ""}}, "a\n"},
+      {"ctrl-z before a name",
+       "\x1a"
+       "a\n",
+       {{NameStatus::kEnd, ""}},
+       "a\n"},
       {"longest that fits", longest + "\n", {{NameStatus::kName, longest}}, ""},
-      {"cr before the line end kept in the source", "a\r\rb\r\nc",
-       {{NameStatus::kName, "ab"}}, "c"},
-      {"too long as soon as a byte too many comes", longest + "n\r\nnext\n",
-       {{NameStatus::kTooLong, ""}}, "\r\nnext\n"},
-      {"megabytes without a line end", std::string(3 << 20, 'n'),
-       {{NameStatus::kTooLong, ""}}, std::string((3 << 20) - 10, 'n')},
+      {"cr before the line end kept in the source",
+       "a\r\rb\r\nc",
+       {{NameStatus::kName, "ab"}},
+       "c"},
+      {"too long as soon as a byte too many comes",
+       longest + "n\r\nnext\n",
+       {{NameStatus::kTooLong, ""}},
+       "\r\nnext\n"},
+      {"megabytes without a line end",
+       std::string(3 << 20, 'n'),
+       {{NameStatus::kTooLong, ""}},
+       std::string((3 << 20) - 10, 'n')},
       {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}, ""},
   };
   for (const Case& c : cases) {

@@ -9,8 +9,7 @@
 namespace kavro {
 
 TextWriter::TextWriter(std::size_t buffer_size)
-    : capacity_(buffer_size == 0 ? 1 : buffer_size),
-      buffer_(new char[capacity_ + kScanSlack]) {
+    : capacity_(buffer_size == 0 ? 1 : buffer_size), buffer_(new char[capacity_ + kScanSlack]) {
   failed_ = true;
 }
 
