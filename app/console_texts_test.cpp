@@ -34,6 +34,7 @@ TEST(ConsoleTextsTest, HaveTheirShiftJisLengths) {
       {"cannot read", texts::kShiftJis.cannot_read, 34},
       {"name too long", texts::kShiftJis.name_too_long, 24},
       {"out of memory", texts::kShiftJis.out_of_memory, 20},
+      {"press enter to end", texts::kShiftJis.press_enter_to_end, 29},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text.size(), c.bytes) << c.name;
   EXPECT_EQ(texts::kShiftJis.title.substr(20, 2), "\x81\xa8") << "the arrow";

@@ -58,6 +58,15 @@ bool ConverterDialogue::readName(char* buffer, std::size_t& length) {
 void ConverterDialogue::tell(std::string_view message) {
   out_.writeLine(texts_.spacer);
   out_.writeLine(message);
+  shown_message_ = true;
+}
+
+void ConverterDialogue::waitForEnter() {
+  out_.writeLine(texts_.press_enter_to_end);
+  (void)out_.flush();
+  char line[kNameBufferSize];
+  while (in_.readName(line, sizeof line).status == NameStatus::kTooLong) {
+  }
 }
 
 int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {

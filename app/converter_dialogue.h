@@ -30,6 +30,11 @@ class ConverterDialogue {
 
   [[nodiscard]] int run();
 
+  // Whether run() showed a message (an error, or the missing book).
+  bool shownMessage() const { return shown_message_; }
+  // Asks for Enter and waits until a line ends or the console input does.
+  void waitForEnter();
+
  private:
   void showTitle();
   // Writes the spacer, `prompt` and the spacer, and makes sure they are seen.
@@ -43,6 +48,7 @@ class ConverterDialogue {
   TextReader& in_;
   TextWriter& out_;
   const texts::Set& texts_;
+  bool shown_message_ = false;
 };
 
 }  // namespace kavro

@@ -1,7 +1,9 @@
 // kavro2csv: converts an address book (three lines an entry) into a CSV file,
 // through a short dialogue on the console. Command-line arguments are ignored.
 #include <new>
+#include <string_view>
 
+#include "app/closing_pause.h"
 #include "app/console_texts.h"
 #include "app/converter_dialogue.h"
 #include "host/host_file.h"
@@ -28,8 +30,24 @@ int run() {
   kavro::TextWriter console_out(standard_output, kConsoleBufferSize);
   kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(standard_output));
   int status = dialogue.run();
+  if (kavro::waitsForEnterBeforeClosing(dialogue.shownMessage(), kavro::standardConsoleFacts())) {
+    dialogue.waitForEnter();
+  }
   (void)console_out.flush();  // nothing more can be told if the console fails
   return status;
+}
+
+// Reads standard input until a line ends or the input does, in a buffer on
+// the stack.
+void waitForLineEnd() {
+  kavro::HostFile standard_input;
+  standard_input.useStandardInput();
+  char bytes[64];
+  for (;;) {
+    const kavro::ReadResult got = standard_input.readSome(bytes, sizeof bytes);
+    if (got.failed || got.count == 0) return;
+    if (std::string_view(bytes, got.count).find('\n') != std::string_view::npos) return;
+  }
 }
 
 // The last word when even the tool's fixed buffers could not be had: written
@@ -38,10 +56,16 @@ int tellOutOfMemory() {
   kavro::HostFile standard_output;
   standard_output.useStandardOutput();
   const kavro::texts::Set& texts = consoleTexts(standard_output);
-  for (std::string_view text : {texts.spacer, texts.out_of_memory}) {
+  auto tell = [&](std::string_view text) {
     (void)standard_output.writeAll(text.data(), text.size());
     (void)standard_output.writeAll(kavro::TextWriter::kLineEnd.data(),
                                    kavro::TextWriter::kLineEnd.size());
+  };
+  tell(texts.spacer);
+  tell(texts.out_of_memory);
+  if (kavro::waitsForEnterBeforeClosing(true, kavro::standardConsoleFacts())) {
+    tell(texts.press_enter_to_end);
+    waitForLineEnd();
   }
   return kavro::ConverterDialogue::kFailure;
 }

@@ -3,7 +3,9 @@
 # against what a user would write instead (tr | paste | sed).
 #
 # Usage: bench/run.sh [SIZE] [RUNS]    SIZE of the big book (default 1G), RUNS per command
-# (default 9). Builds the release binary, writes the books under build/bench,
+# (default 9). BEFORE=path/to/kavro2csv also times that build of the tool in
+# the same rounds, as "before", for a before-and-after comparison in one run.
+# Builds the tool and its helpers (the bench preset), writes the books under build/bench,
 # times the commands in alternation, and prints for each the median wall
 # time, the median user and system time, and the median and least CPU time
 # (user + system); the CPU ratio tool/dd from both; peak memory; callgrind's
@@ -37,9 +39,15 @@ book() {  # book NAME SIZE: generates it once
 convert() {  # convert BOOK OUT: the tool, names on standard input
   printf '%s\r\n%s\r\n' "$1" "$2" | "$bin/kavro2csv" >/dev/null
 }
-pipeline() {  # pipeline BOOK OUT
-  LC_ALL=C tr -d '\r' <"$1" | paste -d, - - - | sed 's/$/\r/' >"$2"
-}
+# What a user would write instead, as one shell command: BOOK and OUT are
+# its first two arguments.
+pipeline_script='LC_ALL=C tr -d "\r" <"$1" | paste -d, - - - | sed "s/\$/\r/" >"$2"'
+pipeline() { bash -c "$pipeline_script" pipeline "$1" "$2"; }  # pipeline BOOK OUT
+before="${BEFORE:-}"
+if [ -n "$before" ] && [ ! -x "$before" ]; then
+  echo "BEFORE=$before is not an executable" >&2
+  exit 1
+fi
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 book "big-$size.txt" "$size"  # one book per size, made once
@@ -74,38 +82,51 @@ printf '%s\r\n%s\r\n' "$big" "$work/timed.out" >"$work/timed-names"
 # one that runs second. The pipeline, which takes long enough to change how
 # the next command finds the machine, after them.
 time_tool() { timed tool "$bin/kavro2csv" <"$work/timed-names" >/dev/null; }
+time_before() { [ -z "$before" ] || timed before "$before" <"$work/timed-names" >/dev/null; }
 time_dd() { timed dd dd if="$big" of="$work/timed.out" bs=128K status=none; }
 for ((i = 1; i <= runs; i++)); do
-  if ((i % 2 == 1)); then time_tool; time_dd; else time_dd; time_tool; fi
+  if ((i % 2 == 1)); then time_tool; time_dd; time_before; else time_before; time_dd; time_tool; fi
 done
 for ((i = 1; i <= (runs + 2) / 3; i++)); do
-  timed pipeline bash -c "LC_ALL=C tr -d '\r' <'$big' | paste -d, - - - | sed 's/\$/\r/' >'$work/timed.out'"
+  timed pipeline bash -c "$pipeline_script" pipeline "$big" "$work/timed.out"
 done
 rm -f "$work/timed.out"
 
-figures() {  # figures COMMAND EXPRESSION: one figure of each of its runs
-  awk -v c="$1" "\$1 == c { print $2 }" "$work/times"
+figures() {  # figures COMMAND WHAT: wall, user, system or cpu (user + system) of each of its runs
+  awk -v c="$1" -v w="$2" '$1 == c {
+    print w == "wall" ? $2 : w == "user" ? $3 : w == "system" ? $4 : $3 + $4 }' "$work/times"
 }
 declare -A wall best cpu
-for cmd in tool dd pipeline; do
-  wall[$cmd]=$(figures "$cmd" '$2' | median)
-  cpu[$cmd]=$(figures "$cmd" '$3 + $4' | median)
-  best[$cmd]=$(figures "$cmd" '$3 + $4' | sort -g | head -1)
-  awk -v c="$cmd" -v t="${wall[$cmd]}" -v u="$(figures "$cmd" '$3' | median)" \
-    -v s="$(figures "$cmd" '$4' | median)" -v m="${cpu[$cmd]}" \
-    -v l="${best[$cmd]}" -v b="$bytes" -v n="$(figures "$cmd" 1 | wc -l)" \
+commands=(tool dd pipeline)
+[ -z "$before" ] || commands=(tool before dd pipeline)
+for cmd in "${commands[@]}"; do
+  wall[$cmd]=$(figures "$cmd" wall | median)
+  cpu[$cmd]=$(figures "$cmd" cpu | median)
+  best[$cmd]=$(figures "$cmd" cpu | sort -g | head -1)
+  awk -v c="$cmd" -v t="${wall[$cmd]}" -v u="$(figures "$cmd" user | median)" \
+    -v s="$(figures "$cmd" system | median)" -v m="${cpu[$cmd]}" \
+    -v l="${best[$cmd]}" -v b="$bytes" -v n="$(figures "$cmd" wall | wc -l)" \
     'BEGIN { printf "%-9s wall %6.3f s %7.1f MB/s   user %6.3f s  system %6.3f s   CPU %6.3f s, least %6.3f s  (medians of %d runs)\n", c, t, b / t / 1e6, u, s, m, l, n }'
 done
 awk -v t="${wall[tool]}" -v d="${wall[dd]}" -v p="${wall[pipeline]}" \
   -v ct="${cpu[tool]}" -v cd="${cpu[dd]}" -v lt="${best[tool]}" -v ld="${best[dd]}" \
   'BEGIN { printf "CPU tool/dd %.2f (least: %.2f)   wall tool/dd %.2f   wall pipeline/tool %.2f\n", ct / cd, lt / ld, t / d, p / t }'
+if [ -n "$before" ]; then
+  awk -v ct="${cpu[before]}" -v cd="${cpu[dd]}" -v lt="${best[before]}" -v ld="${best[dd]}" \
+    'BEGIN { printf "CPU before/dd %.2f (least: %.2f)\n", ct / cd, lt / ld }'
+fi
 
-peak() {  # peak BOOK: maximum resident set of one conversion, in KiB
-  printf '%s\r\n%s\r\n' "$1" "$work/peak.csv" >"$work/names"
-  /usr/bin/time -v "$bin/kavro2csv" <"$work/names" 2>&1 >/dev/null |
+peak() {  # peak TOOL BOOK: maximum resident set of one conversion, in KiB
+  printf '%s\r\n%s\r\n' "$2" "$work/peak.csv" >"$work/names"
+  /usr/bin/time -v "$1" <"$work/names" 2>&1 >/dev/null |
     awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
-echo "peak resident memory: $(peak "$work/1m.txt") KiB on 1 MB, $(peak "$big") KiB on $size"
+echo "peak resident memory: $(peak "$bin/kavro2csv" "$work/1m.txt") KiB on 1 MB," \
+  "$(peak "$bin/kavro2csv" "$big") KiB on $size"
+if [ -n "$before" ]; then
+  echo "before:               $(peak "$before" "$work/1m.txt") KiB on 1 MB," \
+    "$(peak "$before" "$big") KiB on $size"
+fi
 
 # A book as big as the big one whose first line is a tenth of it.
 if [ ! -f "$work/long-line-$size.txt" ]; then
@@ -122,12 +143,16 @@ cat "$work/long-line-$size.txt" >/dev/null  # read from the page cache, as the b
 echo "normal book:               $(usage "$big")"
 echo "first line a tenth of it:  $(usage "$work/long-line-$size.txt")"
 
-printf '%s\r\n%s\r\n' "$work/10m.txt" "$work/peak.csv" >"$work/names"
-valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$bin/kavro2csv" \
-  <"$work/names" >/dev/null 2>"$work/callgrind.log"
-instructions=$(awk '/Collected/ { print $NF }' "$work/callgrind.log")
-awk -v i="$instructions" -v b="$(stat -c %s "$work/10m.txt")" \
-  'BEGIN { printf "callgrind: %d instructions for %d bytes: %.2f per input byte\n", i, b, i / b }'
+instructions() {  # instructions TOOL NAME: callgrind's count for the 10 MB book
+  printf '%s\r\n%s\r\n' "$work/10m.txt" "$work/peak.csv" >"$work/names"
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$1" \
+    <"$work/names" >/dev/null 2>"$work/callgrind.log"
+  awk -v n="$2" -v b="$(stat -c %s "$work/10m.txt")" '/Collected/ { i = $NF } END {
+    printf "callgrind%s: %d instructions for %d bytes: %.2f per input byte\n", n, i, b, i / b }' \
+    "$work/callgrind.log"
+}
+instructions "$bin/kavro2csv" ""
+[ -z "$before" ] || instructions "$before" " (before)"
 rm -f "$work/peak.csv" "$work/tool.csv"
 
 # The conversion alone, in memory, on each path this processor has: user

@@ -22,6 +22,16 @@ namespace kavro {
 // process (a pipe whose reader has gone, a file-size limit). Call once, first.
 void prepareHostProcess();
 
+// The console behind the standard streams, as a tool about to end needs to
+// know it: whether standard input and output are both a console window's, and
+// how many processes are attached to it. POSIX has no such window: all false.
+struct ConsoleFacts {
+  bool input_is_console = false;
+  bool output_is_console = false;
+  unsigned attached_processes = 0;
+};
+[[nodiscard]] ConsoleFacts standardConsoleFacts();
+
 class HostFile final : public ByteSource, public ByteSink {
  public:
   HostFile() = default;

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 #include "host/host_file.h"
+#include "host/locale_name.h"
 
 namespace kavro {
 namespace {
@@ -37,6 +39,16 @@ bool awaitReady(int fd, short events) {
 
 bool notReadyYet() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
+// The locale name that decides the character set: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty.
+std::string_view chosenLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
 bool truncateTo(int fd, std::uint64_t length) {
   int result;
   do {
@@ -60,6 +72,8 @@ void prepareHostProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
+
+ConsoleFacts standardConsoleFacts() { return {}; }
 
 HostFile::~HostFile() { release(); }
 
@@ -156,8 +170,10 @@ bool HostFile::showsUtf8() const {
   // goes back to the neutral locale, as nothing else of it depends on one.
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    std::string_view codeset = ::nl_langinfo(CODESET);
-    utf8 = codeset == "UTF-8" || codeset == "utf-8" || codeset == "utf8" || codeset == "UTF8";
+    utf8 = localeNameIsUtf8(::nl_langinfo(CODESET));
+  } else {
+    // A locale that is named but not installed: its name still says.
+    utf8 = localeNameIsUtf8(chosenLocaleName());
   }
   std::setlocale(LC_CTYPE, "C");
   return utf8;

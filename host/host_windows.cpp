@@ -124,6 +124,15 @@ LARGE_INTEGER largeInteger(std::uint64_t value) {
 
 void prepareHostProcess() {}  // writes already fail with an error value here
 
+ConsoleFacts standardConsoleFacts() {
+  ConsoleFacts facts;
+  facts.input_is_console = isConsole(GetStdHandle(STD_INPUT_HANDLE));
+  facts.output_is_console = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  DWORD processes[2];
+  facts.attached_processes = GetConsoleProcessList(processes, 2);
+  return facts;
+}
+
 HostFile::~HostFile() { release(); }
 
 void HostFile::release() {

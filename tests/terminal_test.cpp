@@ -35,11 +35,12 @@ bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeo
 }
 
 // The locale of the environment the tool starts in: only these variables.
-void setLocaleVariables(const char* lc_all, const char* lang) {
+void setLocaleVariables(const char* lc_all, const char* lang, const char* lc_ctype = nullptr) {
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
   unsetenv("LANG");
   if (lc_all != nullptr) setenv("LC_ALL", lc_all, 1);
+  if (lc_ctype != nullptr) setenv("LC_CTYPE", lc_ctype, 1);
   if (lang != nullptr) setenv("LANG", lang, 1);
 }
 
@@ -48,6 +49,7 @@ struct LocaleCase {
   const char* lc_all;
   const char* lang;
   const texts::Set* texts;
+  const char* lc_ctype = nullptr;
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
@@ -69,7 +71,7 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setLocaleVariables(c.lc_all, c.lang);
+    setLocaleVariables(c.lc_all, c.lang, c.lc_ctype);
     if (chdir(folder.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -90,10 +92,16 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, TerminalTest,
-    ::testing::Values(LocaleCase{"Utf8Lang", nullptr, "C.UTF-8", &texts::kUtf8},
-                      LocaleCase{"Utf8OverridingLang", "C.UTF-8", "C", &texts::kUtf8},
-                      LocaleCase{"PlainC", "C", "C.UTF-8", &texts::kShiftJis},
-                      LocaleCase{"NoLocaleAtAll", nullptr, nullptr, &texts::kShiftJis}),
+    ::testing::Values(
+        LocaleCase{"Utf8Lang", nullptr, "C.UTF-8", &texts::kUtf8},
+        LocaleCase{"Utf8OverridingLang", "C.UTF-8", "C", &texts::kUtf8},
+        LocaleCase{"PlainC", "C", "C.UTF-8", &texts::kShiftJis},
+        LocaleCase{"NoLocaleAtAll", nullptr, nullptr, &texts::kShiftJis},
+        // Named but perhaps not installed (as in a container): whether
+        // installed or not, the name tells the character set.
+        LocaleCase{"CtypeUtf8AloneAsSshFromAMacSendsIt", nullptr, nullptr, &texts::kUtf8, "UTF-8"},
+        LocaleCase{"UninstalledUtf8Lang", nullptr, "en_US.UTF-8", &texts::kUtf8},
+        LocaleCase{"UninstalledLatin1Lang", nullptr, "de_DE.ISO-8859-1", &texts::kShiftJis}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void useUtf8Locale() { setLocaleVariables(nullptr, "C.UTF-8"); }
