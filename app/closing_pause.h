@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the tool, before it ends, waits for Enter so that its last message
 // can be read.
 //

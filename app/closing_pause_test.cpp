@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/closing_pause.h"
 
 #include <gtest/gtest.h>

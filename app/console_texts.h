@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text the tool shows, in the two encodings it writes them in.
 //
 // kShiftJis holds the Shift-JIS (code page 932) bytes that files, pipes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/converter_dialogue.h"
 
 #include "app/csv_creation.h"

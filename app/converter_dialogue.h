@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConverterDialogue: the whole user interface. It shows the framed title,
 // asks for the address book's name and then the CSV file's name, and has
 // EntryAssembler convert the one into the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // createCsvNeverTheBook(): the one rule that keeps the book from being emptied.
 #include "app/csv_creation.h"
 

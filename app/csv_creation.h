@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // createCsvNeverTheBook(): creates the CSV file by the name the user typed,
 // never emptying the address book it is to be made from.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavro2csv: converts an address book (three lines an entry) into a CSV file,
 // through a short dialogue on the console. Command-line arguments are ignored.
 #include <new>

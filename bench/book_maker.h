@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deterministic, realistic address book for the benchmarks: Shift-JIS
 // names and addresses, phone numbers, three CR LF lines per entry, no empty
 // line (so that a plain tr | paste | sed pipeline gives the same CSV). The

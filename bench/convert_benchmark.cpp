@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion alone, in memory, on each scanning path this processor has:
 // the book is handed over in blocks as a file read would (one copy), the CSV
 // is counted and dropped, and no system call is made. What it prints is the

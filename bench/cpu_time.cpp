@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command and appends its wall, user and system time, in seconds to
 // the microsecond, as one line to a file: /usr/bin/time gives them only to
 // the hundredth, too coarse for a conversion that takes a tenth of a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark's address book (book_maker.h) to a file.
 //
 // Usage: generate_book OUTPUT SIZE   (SIZE in bytes, or with K, M or G)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Throughput and memory of kavro2csv against the plain copy limit (dd) and
 # against what a user would write instead (tr | paste | sed).
 #

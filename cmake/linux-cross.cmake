@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for Linux on KAVRO2CSV_CROSS_ARCH (aarch64, riscv64...) with
 # Debian's g++-<arch>-linux-gnu; the results run here under qemu-<arch>-static.
 # Included by the toolchain file of each processor.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with Debian's g++-mingw-w64-x86-64.
 find_program(KAVRO2CSV_MINGW x86_64-w64-mingw32-g++)
 if(NOT KAVRO2CSV_MINGW)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // translateBlock(): translates a block of raw DOS text into a LineSink, many
 // bytes at a time, on the scanning path it is given.
 //

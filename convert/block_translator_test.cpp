@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/block_translator.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EntryAssembler: the block loop over the book, and the way out to long
 // entries.
 #include "convert/entry_assembler.h"

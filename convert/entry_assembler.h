@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EntryAssembler: turns an address book into CSV records.
 //
 // Every three lines of the book form one entry and become one record:

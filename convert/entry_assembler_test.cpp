@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/entry_assembler.h"
 
 #include <gtest/gtest.h>

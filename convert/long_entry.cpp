@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries longer than the CSV buffer: look-ahead, streaming and cut-back.
 #include "convert/long_entry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries longer than the CSV buffer: how they go on without more memory.
 //
 // An unfinished entry waits, uncommitted, in the writer's buffer. One that

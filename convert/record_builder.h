@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordBuilder: the LineSink that builds CSV records in place, in the CSV
 // writer's buffer, as translateBlock() hands it the book's text.
 //

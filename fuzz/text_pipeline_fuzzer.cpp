@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through TextReader and EntryAssembler into an
 // in-memory TextWriter, in reads of arbitrary sizes, and compares the CSV
 // with a deliberately plain model of the rules; it also reads the same bytes

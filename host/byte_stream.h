@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seams between the text streams and what lies beneath them: a host file,
 // a standard stream, or memory in tests.
 //

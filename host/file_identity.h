@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileIdentity: what tells two open files apart on their host, so that the
 // tool never empties the file it is reading.
 //

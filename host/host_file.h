@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HostFile: the one door to the host operating system. Every open, create,
 // read, write and close of the tool goes through it; host_posix.cpp and
 // host_windows.cpp are its two implementations, and no other file sees a file

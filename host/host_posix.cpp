@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HostFile on POSIX systems: plain file descriptors.
 #include <fcntl.h>
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HostFile on Windows: Win32 handles. Names go to the ANSI code page
 // functions as the bytes the user typed, so a Shift-JIS name typed at a code
 // page 932 console opens that file. The standard handles are read and written

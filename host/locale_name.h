@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a locale's name, as LC_ALL, LC_CTYPE or LANG give it, asks for
 // UTF-8: for terminals whose locale is named but not installed, when the C
 // library cannot say.

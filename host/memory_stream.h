@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory byte sources and sinks, for tests, the fuzzer and the benchmark.
 //
 // MemorySource hands out its bytes in reads of at most a given size, or of

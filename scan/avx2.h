@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 wide path, picked at run time on x86-64 processors that have it:
 // 64 bytes at a time, in two 32-byte registers, classified with one compare
 // per byte value and copied with two stores. Elsewhere Avx2 is a NoWidePath.

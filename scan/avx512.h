@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX-512 wide path, picked at run time on x86-64 processors with
 // AVX512BW and VBMI2: 64 bytes in one register, classified into mask
 // registers, and joined with one compress instead of a store per join.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that picks how bytes are scanned, from the processor the
 // tool is built for: SSE2 on x86-64, NEON on AArch64, plain C++ elsewhere,
 // or when KAVRO2CSV_PORTABLE_SCAN asks for it (so that it is tested on every

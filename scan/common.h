@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every scanning path shares: the chunk, the slack it needs, and how a
 // mask of matches is read.
 //

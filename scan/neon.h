@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning with NEON, which every AArch64 processor has: a chunk is two
 // 16-byte registers. NEON has no byte mask instruction; the mask is gathered
 // by weighting each matching byte with its bit and adding neighbours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning in plain C++, for every processor without a path of its own: a
 // chunk is four 64-bit words, and each word is tested eight bytes at a time
 // with whole-word arithmetic that carries nothing from one byte to the next.

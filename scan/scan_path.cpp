@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names the scanning paths, says which this processor has, and picks one.
 #include "scan/scan_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanning paths: each has a name, a test for whether this processor has
 // it, and one picker chooses the one the tool runs.
 //

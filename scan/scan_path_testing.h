@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests: runs a check on every scanning path this processor has, and on
 // every read size a test names, with a label that says which.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning with SSE2, which every x86-64 processor has: a chunk is two
 // 16-byte registers.
 #pragma once

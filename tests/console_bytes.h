@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the tool writes to its console, built from its own texts, for
 // the whole-program tests: the title and the prompts, and a message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/program_runner.h"
 
 #include <dirent.h>

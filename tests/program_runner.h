@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built kavro2csv as a user would: in a folder of its own, with
 // standard input and output redirected.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program cases: each sets up a folder, runs the built tool there with
 // the given standard input, and compares the console bytes, the exit status
 // and every file left in the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool among other programs on a POSIX system: pipes and FIFOs at either
 // end, standard streams left in odd states, limits on the process. Each case
 // starts the built tool with the descriptors a shell or another program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool at a real terminal: its first prompt must be on screen while it
 // waits for the answer, not only once standard input ends; and its texts come
 // in the encoding the terminal's locale shows, while redirected output stays

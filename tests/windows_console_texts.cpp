@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run on Windows (or under Wine): the Unicode that a console is shown must say
 // the same whichever set of texts it comes from. Converts every Shift-JIS text
 // with code page 932 and every UTF-8 text with CP_UTF8, as the host does for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextReader: the block, the translation of lines, pieces and names.
 #include "textio/text_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextReader: reads DOS text from a file, standard input or any ByteSource.
 //
 // Translation, the same wherever the underlying reads fall: the input ends at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextWriter: writes DOS text to a file, standard output or any ByteSink.
 //
 // Every LF is written as CR LF; every other byte, CR and NUL included, as it

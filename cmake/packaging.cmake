@@ -1,0 +1,104 @@
+# SPDX-License-Identifier: MIT
+# Installing and packaging: where each system expects the tool, its manual
+# pages, licence, changelog and README; a Debian package that lintian
+# passes, and a zip for Windows; both reproducible, with a .sha256 beside.
+
+include(GNUInstallDirs)
+set(KAVRO2CSV_MAINTAINER "kavro2csv developers <maintainers@kavro2csv.invalid>")
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The date every packed file carries: the last commit's, or the release's
+# own where there is no git.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(KAVRO2CSV_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE KAVRO2CSV_SOURCE_DATE_EPOCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+  if(NOT git_status EQUAL 0 OR NOT KAVRO2CSV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(KAVRO2CSV_SOURCE_DATE_EPOCH 1797206400)  # 2026-12-14, the date of 1.0.0
+  endif()
+endif()
+configure_file(cmake/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.cmake)
+
+# kavro2csv_gzip(SOURCE DESTINATION NAME): installs SOURCE compressed as
+# Debian wants it (gzip -9n: no name, no time stamp) as DESTINATION/NAME.gz.
+function(kavro2csv_gzip source destination name)
+  set(staged ${CMAKE_CURRENT_BINARY_DIR}/gzip/${destination}/${name})
+  add_custom_command(OUTPUT ${staged}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/gzip/${destination}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}
+    COMMAND ${KAVRO2CSV_GZIP} -9nf ${staged}
+    DEPENDS ${source} VERBATIM)
+  string(MAKE_C_IDENTIFIER "${destination}/${name}" target)
+  add_custom_target(gzip_${target} ALL DEPENDS ${staged}.gz)
+  install(FILES ${staged}.gz DESTINATION ${destination})
+endfunction()
+
+# kavro2csv_crlf(SOURCE NAME): installs SOURCE with CR LF line ends as NAME,
+# beside the .exe, for Windows' own editors.
+function(kavro2csv_crlf source name)
+  file(READ ${source} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/crlf/${name} "${text}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/crlf/${name} DESTINATION .)
+endfunction()
+
+if(WIN32)
+  install(TARGETS kavro2csv RUNTIME DESTINATION .)
+  # The README for Windows users: its own text, with CR LF and a BOM.
+  install(FILES doc/README-windows.txt DESTINATION . RENAME README.txt)
+  kavro2csv_crlf(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+  kavro2csv_crlf(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
+else()
+  find_program(KAVRO2CSV_GZIP gzip REQUIRED)
+  install(TARGETS kavro2csv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  configure_file(doc/kavro2csv.1 man/kavro2csv.1 @ONLY)
+  configure_file(doc/ja/kavro2csv.1 man/ja/kavro2csv.1 @ONLY)
+  kavro2csv_gzip(${CMAKE_CURRENT_BINARY_DIR}/man/kavro2csv.1 ${CMAKE_INSTALL_MANDIR}/man1 kavro2csv.1)
+  kavro2csv_gzip(${CMAKE_CURRENT_BINARY_DIR}/man/ja/kavro2csv.1 ${CMAKE_INSTALL_MANDIR}/ja/man1
+                 kavro2csv.1)
+  kavro2csv_gzip(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_INSTALL_DOCDIR} README.md)
+  # CHANGELOG.md as the Debian changelog of a native package.
+  set(debian_changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
+  add_custom_command(OUTPUT ${debian_changelog}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${debian_changelog}
+            -DPACKAGE=kavro2csv "-DMAINTAINER=${KAVRO2CSV_MAINTAINER}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    VERBATIM)
+  kavro2csv_gzip(${debian_changelog} ${CMAKE_INSTALL_DOCDIR} changelog)
+  install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME kavro2csv)
+endif()
+
+set(CPACK_PACKAGE_NAME kavro2csv)
+set(CPACK_PACKAGE_VENDOR "kavro2csv developers")
+set(CPACK_PACKAGE_CONTACT "${KAVRO2CSV_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a KAVRO address book into a CSV file")
+# The long description; CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"kavro2csv converts the address book of the KAVRO program, a text file in
+which every three lines form one entry, into a CSV file with one line per
+entry, through a short dialogue in Japanese. It copies every byte of the
+entries unchanged, in memory that does not grow with the book.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")  # one static executable
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+if(WIN32)
+  # Stripped when linked, without a time stamp: a strip here would write one.
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "kavro2csv-${PROJECT_VERSION}-win64")
+else()
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)
