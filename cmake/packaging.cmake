@@ -26,16 +26,16 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.c
 
 # kavro2csv_gzip(SOURCE DESTINATION NAME): installs SOURCE compressed as
 # Debian wants it (gzip -9n: no name, no time stamp) as DESTINATION/NAME.gz.
+# The work is done when installing, so that a build makes the tool alone.
 function(kavro2csv_gzip source destination name)
-  set(staged ${CMAKE_CURRENT_BINARY_DIR}/gzip/${destination}/${name})
-  add_custom_command(OUTPUT ${staged}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/gzip/${destination}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}
-    COMMAND ${KAVRO2CSV_GZIP} -9nf ${staged}
-    DEPENDS ${source} VERBATIM)
-  string(MAKE_C_IDENTIFIER "${destination}/${name}" target)
-  add_custom_target(gzip_${target} ALL DEPENDS ${staged}.gz)
-  install(FILES ${staged}.gz DESTINATION ${destination})
+  install(CODE "
+    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    message(STATUS \"Installing: \${dir}/${name}.gz\")
+    file(MAKE_DIRECTORY \"\${dir}\")
+    file(COPY_FILE \"${source}\" \"\${dir}/${name}\")
+    execute_process(COMMAND ${KAVRO2CSV_GZIP} -9nf \"\${dir}/${name}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(CHMOD \"\${dir}/${name}.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  ")
 endfunction()
 
 # kavro2csv_crlf(SOURCE NAME): installs SOURCE with CR LF line ends as NAME,
@@ -64,12 +64,13 @@ else()
   kavro2csv_gzip(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_INSTALL_DOCDIR} README.md)
   # CHANGELOG.md as the Debian changelog of a native package.
   set(debian_changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
-  add_custom_command(OUTPUT ${debian_changelog}
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${debian_changelog}
-            -DPACKAGE=kavro2csv "-DMAINTAINER=${KAVRO2CSV_MAINTAINER}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
-    VERBATIM)
+  install(CODE "
+    set(IN \"${PROJECT_SOURCE_DIR}/CHANGELOG.md\")
+    set(OUT \"${debian_changelog}\")
+    set(PACKAGE kavro2csv)
+    set(MAINTAINER \"${KAVRO2CSV_MAINTAINER}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake\")
+  ")
   kavro2csv_gzip(${debian_changelog} ${CMAKE_INSTALL_DOCDIR} changelog)
   install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
