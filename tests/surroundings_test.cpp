@@ -236,45 +236,43 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
 }
 
-// Only a FIFO-to-FIFO conversion needs memory for an entry; when none can be
-// had, the tool says so instead of aborting.
+// The tool's address space limited to kMiB, as after `ulimit -v`.
+template <rlim_t kMiB>
 void limitAddressSpace() {
-  constexpr rlim_t kLimit = 48 << 20;
-  rlimit limit{kLimit, kLimit};
+  rlimit limit{kMiB << 20, kMiB << 20};
   if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
 }
 
-TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
+// Where a limit on the address space would say nothing of the tool itself.
 #if KAVRO2CSV_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#define SKIP_WHERE_ADDRESS_SPACE_IS_NOT_THE_TOOLS() \
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit"
+#else
+#define SKIP_WHERE_ADDRESS_SPACE_IS_NOT_THE_TOOLS() \
+  if (runsUnderRunner()) GTEST_SKIP() << "an emulator's own memory would count against the limit"
 #endif
-  if (runsUnderRunner()) GTEST_SKIP() << "an emulator's own memory would count against the limit";
+
+// Only a FIFO-to-FIFO conversion needs memory for an entry; when none can be
+// had, the tool says so instead of aborting.
+TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
+  SKIP_WHERE_ADDRESS_SPACE_IS_NOT_THE_TOOLS();
   makeFifo("book");
   makeFifo("out.csv");
   FifoPeer feeder(path("book"), FifoPeer::kWrites, std::string(64 << 20, 'x') + "\nB\nC\n");
   FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
   std::string console;
-  EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace), 1);
+  EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace<48>), 1);
   EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
 }
 
 // So little address space that the tool starts and talks, but cannot have
 // the CSV buffer it sets up once the names are known (1 MiB): it says so,
 // and creates nothing.
-void limitAddressSpaceBelowTheBuffers() {
-  constexpr rlim_t kLimit = 2 << 20;
-  rlimit limit{kLimit, kLimit};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
-}
-
 TEST_F(SurroundingsTest, OutOfMemoryForTheBuffersIsReported) {
-#if KAVRO2CSV_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#endif
-  if (runsUnderRunner()) GTEST_SKIP() << "an emulator's own memory would count against the limit";
+  SKIP_WHERE_ADDRESS_SPACE_IS_NOT_THE_TOOLS();
   writeFile(path("book.txt"), "A\nB\nC\n");
   std::string console;
-  EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, limitAddressSpaceBelowTheBuffers), 1);
+  EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, limitAddressSpace<2>), 1);
   EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
   EXPECT_EQ(readFolder(folder_), (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
 }
