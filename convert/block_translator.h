@@ -45,14 +45,16 @@ namespace kavro {
 // written is scratch. lineIsEmpty() says that no text of the current line has
 // been taken yet.
 //
-// Within a run of wide chunks, the sink keeps `out` only:
+// Within a run of wide chunks, the sink keeps `out` only.
 // joinCrLfChunk<Wide>(line_ends, ends_two_before, joins) is given the LFs of
 // a chunk (bit i for byte i; each LF comes right after a CR) and the places
-// with an LF two bytes before them (so an LF there ends an empty line), and
+// with an LF two bytes before them (so an LF there ends an empty line); it
 // sets `joins` to the LFs to join with kJoiner, or returns false to decline
-// the chunk; endCrLfRun(from, to) then ends a run that
-// took the raw bytes [from, to), every line end in them a CR LF, kept whole
-// or joined into one byte.
+// the chunk. endCrLfRun(from, to) then ends a run that took the raw bytes
+// [from, to), every line end in them a CR LF, kept whole or joined into one
+// byte. For example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at
+// bytes 2, 5 and 8; RecordBuilder joins the first two, and the chunk is
+// copied as "A,B,C\r\n".
 template <typename Sink>
 concept LineSink = requires(Sink sink, const char* in, std::uint64_t mask, std::uint64_t& joins) {
   requires std::same_as<decltype(sink.out), char*>;
@@ -161,7 +163,8 @@ template <typename Wide, LineSink Sink>
       const std::uint64_t ends_two_before = (masks.line_ends << 2) | ends_before;
       std::uint64_t joins;
       if (!sink.template joinCrLfChunk<Wide>(masks.line_ends, ends_two_before, joins)) break;
-      // An LF joined at the chunk's first byte turns its CR, last in `out`.
+      // An LF joined at the chunk's first byte turns the CR carried from the
+      // chunk before, last in `out`, into the joiner.
       sink.out += Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
       cr_carried = masks.crs >> kLastByte;
       ends_before = masks.line_ends >> (kLastByte - 1);
