@@ -14,6 +14,7 @@ CsvCreation createCsvNeverTheBook(TextWriter& csv, std::string_view name,
     case CreateResult::kCreatedNew:
       return CsvCreation::kCreated;
     case CreateResult::kCannotCreate: {
+      // A NUL would cut the name short here and might name the book.
       if (name.find('\0') != std::string_view::npos) return CsvCreation::kCannotCreate;
       // Say so when the file that cannot be written is the book.
       const std::string path(name);

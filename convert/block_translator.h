@@ -26,7 +26,6 @@
 // baseline way, the CR is taken back out, since that way drops it itself.
 #pragma once
 
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
