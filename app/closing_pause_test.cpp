@@ -19,7 +19,8 @@ TEST(ClosingPauseTest, WaitsOnlyAfterAMessageInAWindowOfItsOwn) {
       {"started from a console (cmd is attached too)", true, {true, true, 2}, false},
       {"input redirected", true, {false, true, 1}, false},
       {"output redirected", true, {true, false, 1}, false},
-      {"no console at all (POSIX)", true, {}, false},
+      {"no console at all", true, {}, false},
+      {"a POSIX terminal: no window of its own", true, {true, true, 0}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(waitsForEnterBeforeClosing(c.message_shown, c.console), c.waits) << c.name;

@@ -2,32 +2,33 @@
 #include "app/converter_dialogue.h"
 
 #include "app/csv_creation.h"
+#include "app/typed_name.h"
 #include "convert/entry_assembler.h"
 
 namespace kavro {
 
 ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out,
-                                     const texts::Set& texts)
-    : in_(console_in), out_(console_out), texts_(texts) {}
+                                     const texts::Set& texts, bool input_is_typed)
+    : in_(console_in), out_(console_out), texts_(texts), input_is_typed_(input_is_typed) {}
 
 int ConverterDialogue::run() {
   showTitle();
   ask(texts_.ask_book_name);
-  char book_name[kNameBufferSize];
-  std::size_t book_name_length = 0;
-  if (!readName(book_name, book_name_length)) return kFailure;
+  char book_buffer[kNameBufferSize];
+  std::string_view book_name;
+  if (!readName(book_buffer, book_name)) return kFailure;
 
   TextReader book;
-  if (!book.open(std::string_view(book_name, book_name_length))) {
+  if (!book.open(book_name)) {
     tell(texts_.no_such_file);
     return kSuccess;
   }
 
   ask(texts_.ask_csv_name);
-  char csv_name[kNameBufferSize];
-  std::size_t csv_name_length = 0;
-  if (!readName(csv_name, csv_name_length)) return kFailure;
-  int status = convert(book, std::string_view(csv_name, csv_name_length));
+  char csv_buffer[kNameBufferSize];
+  std::string_view csv_name;
+  if (!readName(csv_buffer, csv_name)) return kFailure;
+  int status = convert(book, csv_name);
   book.close();
   return status;
 }
@@ -49,11 +50,23 @@ void ConverterDialogue::ask(std::string_view prompt) {
   (void)out_.flush();
 }
 
-bool ConverterDialogue::readName(char* buffer, std::size_t& length) {
-  NameRead name = in_.readName(buffer, kNameBufferSize);
-  if (name.status == NameStatus::kTooLong) tell(texts_.name_too_long);
-  length = name.length;
-  return name.status == NameStatus::kName;
+bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
+  const NameRead read = in_.readName(buffer, kNameBufferSize);
+  if (read.status == NameStatus::kTooLong) {
+    // Typed at a terminal, the rest of the line would be read next by what
+    // reads the console after the tool, such as the shell, and run there.
+    if (input_is_typed_) dropRestOfLine();
+    tell(texts_.name_too_long);
+  }
+  if (read.status != NameStatus::kName) return false;
+  name = typedName(std::string_view(buffer, read.length));
+  return true;
+}
+
+void ConverterDialogue::dropRestOfLine() {
+  char line[kNameBufferSize];
+  while (in_.readName(line, sizeof line).status == NameStatus::kTooLong) {
+  }
 }
 
 void ConverterDialogue::tell(std::string_view message) {
@@ -65,9 +78,7 @@ void ConverterDialogue::tell(std::string_view message) {
 void ConverterDialogue::waitForEnter() {
   out_.writeLine(texts_.press_enter_to_end);
   (void)out_.flush();
-  char line[kNameBufferSize];
-  while (in_.readName(line, sizeof line).status == NameStatus::kTooLong) {
-  }
+  dropRestOfLine();
 }
 
 int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {

@@ -27,7 +27,10 @@ class ConverterDialogue {
 
   // Talks through `console_in` and `console_out` in the texts of `texts`
   // (one of the sets in console_texts.h); all must outlive it.
-  ConverterDialogue(TextReader& console_in, TextWriter& console_out, const texts::Set& texts);
+  // `input_is_typed`: standard input is a terminal or a console, where a
+  // person types, rather than a pipe or a file.
+  ConverterDialogue(TextReader& console_in, TextWriter& console_out, const texts::Set& texts,
+                    bool input_is_typed = false);
 
   [[nodiscard]] int run();
 
@@ -40,8 +43,11 @@ class ConverterDialogue {
   void showTitle();
   // Writes the spacer, `prompt` and the spacer, and makes sure they are seen.
   void ask(std::string_view prompt);
-  // Reads a name into `buffer`; on failure says why and returns false.
-  [[nodiscard]] bool readName(char* buffer, std::size_t& length);
+  // Reads a name into `buffer` and sets `name` to the file name it stands
+  // for; on failure says why and returns false.
+  [[nodiscard]] bool readName(char* buffer, std::string_view& name);
+  // Reads the console input up to and including the end of its line.
+  void dropRestOfLine();
   // Writes the spacer and `message`.
   void tell(std::string_view message);
   [[nodiscard]] int convert(TextReader& book, std::string_view csv_name);
@@ -49,6 +55,7 @@ class ConverterDialogue {
   TextReader& in_;
   TextWriter& out_;
   const texts::Set& texts_;
+  bool input_is_typed_;
   bool shown_message_ = false;
 };
 

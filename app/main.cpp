@@ -29,9 +29,11 @@ int run() {
   standard_output.useStandardOutput();
   kavro::TextReader console_in(standard_input, kConsoleBlockSize);
   kavro::TextWriter console_out(standard_output, kConsoleBufferSize);
-  kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(standard_output));
+  const kavro::ConsoleFacts console = kavro::standardConsoleFacts();
+  kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(standard_output),
+                                    console.input_is_console);
   int status = dialogue.run();
-  if (kavro::waitsForEnterBeforeClosing(dialogue.shownMessage(), kavro::standardConsoleFacts())) {
+  if (kavro::waitsForEnterBeforeClosing(dialogue.shownMessage(), console)) {
     dialogue.waitForEnter();
   }
   (void)console_out.flush();  // nothing more can be told if the console fails

@@ -36,7 +36,7 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
     if (builder.line == kLinesPerEntry - 1 && builder.out > builder.column) {
       builder.entry = builder.column = builder.out;
     }
-    if (builder.entry != start) state.streaming = false;  // that entry is whole
+    if (builder.entry != start) state.streaming = state.seen_ahead = false;  // that entry is whole
     csv.commit(static_cast<std::size_t>(builder.entry - start));
     state.line = builder.line;
     state.kept = static_cast<std::size_t>(builder.out - builder.entry);

@@ -23,6 +23,7 @@ struct Setting {
   bool book_rereadable = false;
   bool csv_cut_backable = false;
   std::size_t fail_after = MemorySource::kNoFailure;
+  std::size_t book_ends_early_at = MemorySource::kNoFailure;  // after a look-ahead saw it whole
   std::size_t sink_capacity = MemorySink::kUnlimited;
 };
 
@@ -36,6 +37,7 @@ struct Conversion {
 Conversion convert(const std::string& book, const Setting& setting) {
   MemorySource source(book, setting.way.read_size, setting.fail_after);
   source.setRereadable(setting.book_rereadable);
+  source.endEarlyAt(setting.book_ends_early_at);
   MemorySink sink(setting.sink_capacity);
   sink.setCutBackable(setting.csv_cut_backable);
   TextReader reader(source, setting.block_size);
@@ -288,6 +290,33 @@ TEST(EntryAssemblerTest, WriteErrorInALongEntryLeavesOnlyWholeRecords) {
     EXPECT_EQ(got.result, ConvertResult::kWriteError) << way;
     EXPECT_EQ(got.csv, csv) << way;
   });
+}
+
+// A long entry streams once its line ends were seen ahead in the book; a book
+// that then loses its end under the tool leaves that entry unfinished. That is
+// a read error, never success with half a record; a CSV that can be cut back
+// keeps its whole records only.
+TEST(EntryAssemblerTest, LongEntryCutShortAfterItsLookAheadIsAReadError) {
+  const std::string records = "A\nB\nC\n";
+  const std::string book = records + std::string(20000, 'u') + "\nv\nw\nD\nE\nF\n";
+  for (std::size_t ends_at : {records.size() + 10000, records.size() + 20002}) {
+    for (bool cut_backable : {false, true}) {
+      forEachWay({64}, [&](const Way& way) {
+        Conversion got = convert(book, {.way = way,
+                                        .block_size = 64,
+                                        .book_rereadable = true,
+                                        .csv_cut_backable = cut_backable,
+                                        .book_ends_early_at = ends_at});
+        const std::string how = "ending at " + std::to_string(ends_at) +
+                                (cut_backable ? ", csv a file, " : ", csv a pipe, ");
+        EXPECT_EQ(got.result, ConvertResult::kReadError) << how << way;
+        EXPECT_EQ(got.csv.substr(0, 7), "A,B,C\r\n") << how << way;
+        if (cut_backable) {
+          EXPECT_EQ(got.csv, "A,B,C\r\n") << how << way;
+        }
+      });
+    }
+  }
 }
 
 }  // namespace

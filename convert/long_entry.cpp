@@ -67,6 +67,7 @@ std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, En
     // third line have come.
     switch (lookAhead(book, kLinesPerEntry - 1 - state.line)) {
       case Ahead::kFound:
+        state.seen_ahead = true;
         break;
       case Ahead::kNotFound:
         return ConvertResult::kDone;  // nothing more of the book will be written
@@ -92,8 +93,9 @@ void commitStreamed(TextWriter& csv, EntryState& state) {
 
 ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
                                      const EntryState& state) {
-  if (state.streaming && csv.canCutBack() && !csv.cutBack(state.entry_at) &&
-      result == ConvertResult::kDone) {
+  if (!state.streaming) return result;
+  if (state.seen_ahead && result == ConvertResult::kDone) result = ConvertResult::kReadError;
+  if (csv.canCutBack() && !csv.cutBack(state.entry_at) && result == ConvertResult::kDone) {
     return ConvertResult::kWriteError;
   }
   return result;

@@ -29,6 +29,7 @@ struct EntryState {
   std::size_t kept = 0;        // bytes of the unfinished entry in the writer
   std::size_t column = 0;      // where the current line's column starts in them
   bool streaming = false;      // the unfinished entry is committed as it comes
+  bool seen_ahead = false;     // ...because its line ends were seen ahead in the book
   std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
 };
 
@@ -44,8 +45,9 @@ struct EntryState {
 void commitStreamed(TextWriter& csv, EntryState& state);
 
 // At the end of the conversion, `result` so far: a streamed entry that is
-// still unfinished is cut back out of the CSV. A cut-back that fails turns
-// success into a write error.
+// still unfinished is cut back out of the CSV. One whose line ends were seen
+// ahead ended short of them: the book changed under the tool, which is a read
+// error. A cut-back that fails turns success into a write error.
 [[nodiscard]] ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
                                                    const EntryState& state);
 

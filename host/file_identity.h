@@ -5,9 +5,12 @@
 // A file is named by a volume and an ID on it, in up to two forms: on Windows
 // the 128-bit file ID (which ReFS needs) and the older 64-bit file index; on
 // POSIX device and inode, in the preferred form only. A form the host could
-// not tell is not known. compareIdentities() compares the preferred forms
-// when both files have them, else the fallback forms; when neither pair is
-// known the answer is kUnknown, which callers must treat as "the same file".
+// not tell is not known. Beside them stands the file's stamp: its size and
+// when it was last written, in the host's finest unit.
+//
+// compareIdentities() compares the preferred forms when both files have them,
+// else the fallback forms; when neither pair is known the answer is kUnknown,
+// which callers must treat as "the same file".
 #pragma once
 
 #include <cstdint>
@@ -23,12 +26,28 @@ struct FileIdentity {
 
     bool operator==(const Form&) const = default;
   };
+  struct Stamp {
+    bool known = false;
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0;  // nanoseconds (POSIX) or 100 ns (Windows) since an epoch
+
+    bool operator==(const Stamp&) const = default;
+  };
   Form preferred;
   Form fallback;
+  Stamp stamp;
 };
 
 enum class Sameness { kSame, kDifferent, kUnknown };
 
+// One file reached through two mounts shows one ID under two volumes: an
+// overlay's merged path and its upper layer, NFS mounted from the same
+// machine, a FUSE pass-through, two Samba shares of one folder (whose volume
+// serials come from the shares' names). So the same ID on another volume
+// with the same size and time of last write is taken as the same file. A
+// false "same" needs two distinct files on two file systems that agree in ID,
+// size and time to the host's finest unit; the user can then remove the
+// CSV first. A false "different" would empty the book.
 [[nodiscard]] inline Sameness compareIdentities(const FileIdentity& a, const FileIdentity& b) {
   const FileIdentity::Form* mine = &a.preferred;
   const FileIdentity::Form* theirs = &b.preferred;
@@ -37,7 +56,10 @@ enum class Sameness { kSame, kDifferent, kUnknown };
     theirs = &b.fallback;
   }
   if (!mine->known || !theirs->known) return Sameness::kUnknown;
-  return *mine == *theirs ? Sameness::kSame : Sameness::kDifferent;
+  if (*mine == *theirs) return Sameness::kSame;
+  const bool same_id = mine->id_high == theirs->id_high && mine->id_low == theirs->id_low;
+  if (same_id && a.stamp.known && a.stamp == b.stamp) return Sameness::kSame;
+  return Sameness::kDifferent;
 }
 
 }  // namespace kavro

@@ -23,9 +23,10 @@ namespace kavro {
 // process (a pipe whose reader has gone, a file-size limit). Call once, first.
 void prepareHostProcess();
 
-// The console behind the standard streams, as a tool about to end needs to
-// know it: whether standard input and output are both a console window's, and
-// how many processes are attached to it. POSIX has no such window: all false.
+// The console behind the standard streams: whether standard input and output
+// are a console (a Windows console, or a POSIX terminal), and how many
+// processes are attached to a Windows console window (none on POSIX, which
+// has no such window).
 struct ConsoleFacts {
   bool input_is_console = false;
   bool output_is_console = false;
@@ -37,32 +38,25 @@ class HostFile final : public ByteSource, public ByteSink {
  public:
   HostFile() = default;
   HostFile(const HostFile&) = delete;
-  HostFile& operator=(const HostFile&) = delete;
-  HostFile(HostFile&& other) noexcept { *this = static_cast<HostFile&&>(other); }
-  HostFile& operator=(HostFile&& other) noexcept {
-    if (this != &other) {
-      release();
-      handle_ = other.handle_;
-      owned_ = other.owned_;
-      regular_ = other.regular_;
-      other.handle_ = kNoHandle;
-      other.owned_ = false;
-      other.regular_ = false;
-    }
-    return *this;
-  }
+  HostFile& operator=(const HostFile&) = delete;  // nor moved: it is owned where it is made
   ~HostFile() override;
 
   // On success `*this` holds the existing file `name`, open for reading only
   // and shared with other readers and writers. Fails for anything that is not
   // readable as a file's contents (missing, a directory, no permission...).
+  //
+  // A regular file that is standard input's own (`/dev/stdin`, or its own
+  // name while standard input is redirected from it) is read from where
+  // standard input stands at the first readSome(), as a pipe would be: what
+  // follows the lines already read from standard input, not those lines again.
   [[nodiscard]] bool openForReading(const char* name);
   // What openForWriting() did.
   enum class WriteOpen { kCreatedNew, kOpenedExisting, kFailed };
   // Holds `name` open for writing only, shared with other readers and
   // writers. A name that denoted nothing is created, exclusively, so that the
   // file is known to be new; anything else is opened as it stands: call
-  // emptyIfRegularFile() once it is known to be the right file.
+  // emptyIfRegularFile() once it is known to be the right file. On Windows a
+  // name that opens a character device (NUL, CON, COM1, nul.csv...) fails.
   [[nodiscard]] WriteOpen openForWriting(const char* name);
   // Borrows the process's standard input or output, as raw bytes.
   void useStandardInput();
@@ -72,6 +66,11 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool writeAll(const char* bytes, std::size_t count) override;
   [[nodiscard]] std::size_t lineSafeReadSize() const override;
 
+  // A regular file opened for reading that comes to its end short of the
+  // size it had when it was opened has lost its end under the reader:
+  // readSome() and readAt() report that as a failure, not as the end. One
+  // that grows is read to its new end.
+  //
   // A regular file can be read again at an offset and cut back; pipes,
   // devices and terminals cannot.
   [[nodiscard]] bool canReadAt() const override { return regular_; }
@@ -109,10 +108,30 @@ class HostFile final : public ByteSource, public ByteSink {
   void release();
   // Takes `handle` (kNoHandle for none) as an owned file; false for none.
   bool own(std::intptr_t handle);
+  // Whether the open file is standard input's own.
+  bool isStandardInputsFile() const {
+    HostFile standard_input;
+    standard_input.useStandardInput();
+    return compareIdentities(identity(), standard_input.identity()) == Sameness::kSame;
+  }
+  // Moves a file that follows standard input to where standard input stands,
+  // before its first read; false when the host cannot tell or move.
+  bool startWhereStandardInputStands();
+  // What a read of `count` bytes at `offset` means: a read of none short of
+  // the size the file had when it was opened is a failure.
+  ReadResult readOf(std::size_t count, std::uint64_t offset) const {
+    return {count, count == 0 && offset < size_at_open_};
+  }
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
   bool regular_ = false;  // an owned regular file
+  // A regular file opened for reading: its size then, where readSome() reads
+  // next, and where it began (readAt() counts from there).
+  std::uint64_t size_at_open_ = 0;
+  std::uint64_t position_ = 0;
+  std::uint64_t start_ = 0;
+  bool follows_standard_input_ = false;  // until its first read
 #ifdef _WIN32
   // A Windows console shown text as Unicode: the first bytes of a character
   // whose last byte has not been written yet.

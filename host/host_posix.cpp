@@ -62,6 +62,10 @@ FileIdentity identityFrom(const struct stat& info) {
   FileIdentity identity;
   identity.preferred = {true, static_cast<std::uint64_t>(info.st_dev), 0,
                         static_cast<std::uint64_t>(info.st_ino)};
+  constexpr std::uint64_t kNanoseconds = 1'000'000'000;
+  identity.stamp = {true, static_cast<std::uint64_t>(info.st_size),
+                    static_cast<std::uint64_t>(info.st_mtim.tv_sec) * kNanoseconds +
+                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
   return identity;
 }
 
@@ -74,7 +78,13 @@ void prepareHostProcess() {
 #endif
 }
 
-ConsoleFacts standardConsoleFacts() { return {}; }
+// A terminal is no console window of the tool's own: nothing waits for it.
+ConsoleFacts standardConsoleFacts() {
+  ConsoleFacts facts;
+  facts.input_is_console = ::isatty(STDIN_FILENO) == 1;
+  facts.output_is_console = ::isatty(STDOUT_FILENO) == 1;
+  return facts;
+}
 
 HostFile::~HostFile() { release(); }
 
@@ -83,6 +93,8 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
+  size_at_open_ = position_ = start_ = 0;
+  follows_standard_input_ = false;
 }
 
 bool HostFile::own(std::intptr_t handle) {
@@ -102,7 +114,20 @@ bool HostFile::openForReading(const char* name) {
     ::close(fd);
     return false;
   }
-  return own(fd);
+  if (!own(fd)) return false;
+  if (regular_) {
+    size_at_open_ = static_cast<std::uint64_t>(info.st_size);
+    follows_standard_input_ = isStandardInputsFile();
+  }
+  return true;
+}
+
+bool HostFile::startWhereStandardInputStands() {
+  const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (at < 0 || ::lseek(fdOf(handle_), at, SEEK_SET) != at) return false;
+  start_ = position_ = static_cast<std::uint64_t>(at);
+  follows_standard_input_ = false;
+  return true;
 }
 
 HostFile::WriteOpen HostFile::openForWriting(const char* name) {
@@ -126,9 +151,14 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
+  if (follows_standard_input_ && !startWhereStandardInputStands()) return {0, true};
   for (;;) {
     ssize_t n = ::read(fdOf(handle_), buffer, capacity);
-    if (n >= 0) return {static_cast<std::size_t>(n), false};
+    if (n >= 0) {
+      const ReadResult got = readOf(static_cast<std::size_t>(n), position_);
+      position_ += got.count;
+      return got;
+    }
     if (errno == EINTR) continue;
     if (notReadyYet() && awaitReady(fdOf(handle_), POLLIN)) continue;
     return {0, true};
@@ -139,9 +169,10 @@ std::size_t HostFile::lineSafeReadSize() const { return 1; }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!regular_) return {0, true};
+  const std::uint64_t at = start_ + offset;
   for (;;) {
-    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(offset));
-    if (n >= 0) return {static_cast<std::size_t>(n), false};
+    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(at));
+    if (n >= 0) return readOf(static_cast<std::size_t>(n), at);
     if (errno != EINTR) return {0, true};
   }
 }
@@ -207,9 +238,8 @@ bool HostFile::close() {
     return true;
   }
   int fd = fdOf(handle_);
-  handle_ = kNoHandle;
-  owned_ = false;
-  regular_ = false;
+  owned_ = false;  // closed below, where its result is seen
+  release();
   // After a failed close the descriptor is gone on Linux; retrying is wrong.
   // An interrupted close has already handed the data on: nothing was lost.
   return ::close(fd) == 0 || errno == EINTR;

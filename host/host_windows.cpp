@@ -47,6 +47,9 @@ FileIdentity identityOfHandle(HANDLE file) {
   if (GetFileInformationByHandle(file, &info)) {
     identity.fallback = {true, info.dwVolumeSerialNumber, 0,
                          std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    identity.stamp = {true, std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow,
+                      std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                          info.ftLastWriteTime.dwLowDateTime};
   }
   return identity;
 }
@@ -141,6 +144,8 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
+  size_at_open_ = position_ = start_ = 0;
+  follows_standard_input_ = false;
 }
 
 bool HostFile::own(std::intptr_t handle) {
@@ -152,16 +157,44 @@ bool HostFile::own(std::intptr_t handle) {
 
 bool HostFile::openForReading(const char* name) {
   release();
-  return own(handleValue(openShared(name, GENERIC_READ, OPEN_EXISTING)));
+  if (!own(handleValue(openShared(name, GENERIC_READ, OPEN_EXISTING)))) return false;
+  LARGE_INTEGER size{};
+  if (regular_ && GetFileSizeEx(handleOf(handle_), &size)) {
+    size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
+    follows_standard_input_ = isStandardInputsFile();
+  }
+  return true;
+}
+
+bool HostFile::startWhereStandardInputStands() {
+  LARGE_INTEGER at{};
+  if (!SetFilePointerEx(GetStdHandle(STD_INPUT_HANDLE), LARGE_INTEGER{}, &at, FILE_CURRENT) ||
+      !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  start_ = position_ = static_cast<std::uint64_t>(at.QuadPart);
+  follows_standard_input_ = false;
+  return true;
 }
 
 HostFile::WriteOpen HostFile::openForWriting(const char* name) {
   release();
-  if (own(handleValue(openShared(name, GENERIC_WRITE, CREATE_NEW)))) return WriteOpen::kCreatedNew;
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
-  return own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS))) ? WriteOpen::kOpenedExisting
-                                                                        : WriteOpen::kFailed;
+  WriteOpen opened = WriteOpen::kCreatedNew;
+  if (!own(handleValue(openShared(name, GENERIC_WRITE, CREATE_NEW)))) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
+    if (!own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)))) return WriteOpen::kFailed;
+    opened = WriteOpen::kOpenedExisting;
+  }
+  // A character device (NUL, CON, PRN, AUX, COM1..., which every folder holds
+  // and, up to Windows 10, under any extension: nul.csv) would swallow what is
+  // written, or send it to a screen, a port or a printer, while the tool
+  // reported success. Nothing is written to it.
+  if (GetFileType(handleOf(handle_)) == FILE_TYPE_CHAR) {
+    release();
+    return WriteOpen::kFailed;
+  }
+  return opened;
 }
 
 void HostFile::useStandardInput() {
@@ -176,10 +209,16 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
+  if (follows_standard_input_ && !startWhereStandardInputStands()) return {0, true};
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
-  if (ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) return {got, false};
-  return {0, !endOfInput(GetLastError())};
+  if (!ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) {
+    if (!endOfInput(GetLastError())) return {0, true};
+    got = 0;
+  }
+  const ReadResult result = readOf(got, position_);
+  position_ += result.count;
+  return result;
 }
 
 std::size_t HostFile::lineSafeReadSize() const {
@@ -197,16 +236,17 @@ ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capa
   if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &resume, FILE_CURRENT)) {
     return {0, true};
   }
+  const std::uint64_t from = start_ + offset;
   OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  at.Offset = static_cast<DWORD>(from);
+  at.OffsetHigh = static_cast<DWORD>(from >> 32);
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
-  ReadResult result{0, false};
+  ReadResult result{0, true};
   if (ReadFile(handleOf(handle_), buffer, wanted, &got, &at)) {
-    result.count = got;
-  } else {
-    result.failed = !endOfInput(GetLastError());
+    result = readOf(got, from);
+  } else if (endOfInput(GetLastError())) {
+    result = readOf(0, from);
   }
   if (!SetFilePointerEx(handleOf(handle_), resume, nullptr, FILE_BEGIN)) return {0, true};
   return result;
@@ -267,9 +307,8 @@ bool HostFile::close() {
     return true;
   }
   HANDLE file = handleOf(handle_);
-  handle_ = kNoHandle;
-  owned_ = false;
-  regular_ = false;
+  owned_ = false;  // closed below, where its result is seen
+  release();
   return CloseHandle(file) != 0;
 }
 

@@ -41,11 +41,16 @@ class MemorySource final : public ByteSource {
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
     if (offset_ >= fail_after_) return {0, true};
     std::size_t limit =
-        std::min({nextReadSize(capacity), data_.size() - offset_, fail_after_ - offset_});
+        std::min({nextReadSize(capacity), std::min(ends_at_, data_.size()) - offset_,
+                  fail_after_ - offset_});
     std::memcpy(buffer, data_.data() + offset_, limit);
     offset_ += limit;
     return {limit, false};
   }
+
+  // readSome() ends at `size`, as a file cut short once readAt() had seen it
+  // whole; readAt() still sees it whole.
+  void endEarlyAt(std::size_t size) { ends_at_ = size; }
 
   void setRereadable(bool rereadable) { rereadable_ = rereadable; }
   [[nodiscard]] bool canReadAt() const override { return rereadable_; }
@@ -69,6 +74,7 @@ class MemorySource final : public ByteSource {
   std::vector<std::size_t> read_sizes_;
   std::size_t turn_ = 0;
   std::size_t fail_after_;
+  std::size_t ends_at_ = std::numeric_limits<std::size_t>::max();
   std::size_t offset_ = 0;
 };
 
