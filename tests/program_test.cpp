@@ -4,11 +4,14 @@
 // and every file left in the folder.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -347,6 +350,85 @@ TEST(JapaneseNamesTest, NamesWithABackslashAsSecondByte) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.console, kAskBook + kAskCsv);
   EXPECT_EQ(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
+  removeTree(folder);
+}
+
+// What follows the two names on standard input is the book, named
+// /dev/stdin or as standard input's own file: from a file as from a pipe.
+// Opening a file again starts at its first byte, which would make the names
+// the book's first lines.
+TEST(StandardInputBookTest, BookStartsAfterTheNamesWhenStandardInputIsAFile) {
+  const std::string folder = makeTempFolder();
+  const std::string input_path = folder + "-input.txt";
+  const std::string own_name = "../" + input_path.substr(input_path.rfind('/') + 1);
+  struct Spelling {
+    std::string name;
+    bool posix_only;
+  };
+  const Spelling spellings[] = {
+      {"/dev/stdin", true}, {"/dev/fd/0", true}, {"/proc/self/fd/0", true}, {own_name, false}};
+  for (const Spelling& spelling : spellings) {
+    if (spelling.posix_only && testingWindowsBuild()) continue;
+    writeFile(input_path, spelling.name + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+    ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
+    EXPECT_EQ(run.exit_status, 0) << spelling.name;
+    EXPECT_EQ(run.console, kAskBoth) << spelling.name;
+    EXPECT_EQ(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling.name;
+    unlink((folder + "/out.csv").c_str());
+  }
+  unlink(input_path.c_str());
+  removeTree(folder);
+}
+
+// A large here-document reaches the tool as a file (bash), and a small one as
+// a pipe: the book is what follows the names either way.
+TEST(StandardInputBookTest, HereDocumentOfAnySize) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "a POSIX shell's here-document";
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+  std::string command;
+  for (const std::string& word : toolCommand({})) command += "'" + word + "' ";
+  for (std::size_t entries : {std::size_t{2}, std::size_t{35000}}) {  // 12 bytes, 210 kB
+    const std::string folder = makeTempFolder();
+    const std::string book = repeated("A\nB\nC\n", entries);
+    writeFile(folder + "/convert.sh",
+              command + ">/dev/null <<'END'\n/dev/stdin\nout.csv\n" + book + "END\n");
+    // bash runs the script in the tool's stead, with its folder and streams.
+    ProgramRun run = runTool(folder, "", {}, {.in_child = [] {
+                               execl("/bin/bash", "bash", "convert.sh", nullptr);
+                               _exit(127);
+                             }});
+    EXPECT_EQ(run.exit_status, 0) << entries << " entries";
+    EXPECT_TRUE(readFile(folder + "/out.csv") == repeated("A,B,C\r\n", entries))
+        << entries << " entries";
+    removeTree(folder);
+  }
+}
+
+// One file seen through two mounts: an overlay's merged path and its upper
+// layer show one inode under two devices. Either way round, the CSV is the
+// book, which stays whole.
+TEST(SameFileTest, OneFileThroughAnOverlayAndItsUpperLayer) {
+  const std::string folder = makeTempFolder();
+  for (const char* sub : {"/lower", "/upper", "/work", "/merged"}) {
+    ASSERT_EQ(mkdir((folder + sub).c_str(), 0755), 0);
+  }
+  const std::string options =
+      "lowerdir=" + folder + "/lower,upperdir=" + folder + "/upper,workdir=" + folder + "/work";
+  writeFile(folder + "/upper/book.txt", kBook);
+  if (mount("overlay", (folder + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) {
+    const int error = errno;
+    removeTree(folder);
+    GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(error);
+  }
+  const char* orders[] = {"merged/book.txt\r\nupper/book.txt\r\n",
+                          "upper/book.txt\r\nmerged/book.txt\r\n"};
+  for (const char* names : orders) {
+    ProgramRun run = runTool(folder, names);
+    EXPECT_EQ(run.exit_status, 1) << names;
+    EXPECT_EQ(run.console, kAskBoth + message(kTexts.same_file)) << names;
+    EXPECT_EQ(readFile(folder + "/upper/book.txt"), kBook) << names;
+  }
+  EXPECT_EQ(umount((folder + "/merged").c_str()), 0);
   removeTree(folder);
 }
 
