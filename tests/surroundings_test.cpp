@@ -5,6 +5,7 @@
 // would give it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -199,6 +200,67 @@ TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
   EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.cannot_write));
+}
+
+// The book changes while the tool reads it, and the CSV is a FIFO, which
+// cannot be cut back. A book that ends short of the size it had when it was
+// opened, or before the line ends seen ahead in a long entry, is a read
+// error, never success with a record cut short; one that grows is read to
+// its new end.
+TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
+  const std::string entries = repeated("A\r\nB\r\nC\r\n", 400000);  // 3.6 MB
+  struct Case {
+    const char* name;
+    std::string book;
+    off_t cut_to;  // or -1
+    std::string appended;
+    int status;
+    std::string console;
+    std::string csv;  // when whole
+  };
+  const Case cases[] = {
+      {"entries, cut short", entries, 2000000, "", 1,
+       kAskBoth + message(texts::kShiftJis.cannot_read), ""},
+      {"long entry seen ahead, cut short", std::string(3000000, 'A') + "\r\nB\r\nC\r\n", 2000000,
+       "", 1, kAskBoth + message(texts::kShiftJis.cannot_read), ""},
+      {"entries, grown", entries, -1, "X\r\nY\r\nZ\r\n", 0, kAskBoth,
+       repeated("A,B,C\r\n", 400000) + "X,Y,Z\r\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(path("book.txt"), c.book);
+    unlink(path("out.csv").c_str());
+    makeFifo("out.csv");
+    const int reader = open(path("out.csv").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string in_path = folder_ + ".stdin";
+    const std::string out_path = folder_ + ".stdout";
+    writeFile(in_path, "book.txt\r\nout.csv\r\n");
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = startTool(folder_, in, out, out);
+    close(in);
+    close(out);
+    // Once the CSV's first bytes wait in the FIFO, the tool has looked ahead
+    // and is held by the FIFO, far from the book's end.
+    pollfd ready = {reader, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << c.name;
+    if (c.cut_to >= 0) {
+      ASSERT_EQ(truncate(path("book.txt").c_str(), c.cut_to), 0);
+    }
+    if (!c.appended.empty()) writeFile(path("book.txt"), c.book + c.appended);
+    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+    std::string csv;
+    char buffer[65536];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) csv.append(buffer, n);
+    close(reader);
+    EXPECT_EQ(waitForTool(child), c.status) << c.name;
+    EXPECT_EQ(readFile(out_path), c.console) << c.name;
+    if (c.status == 0) {
+      EXPECT_TRUE(csv == c.csv) << c.name << ": " << csv.size() << " bytes";
+    }
+    unlink(in_path.c_str());
+    unlink(out_path.c_str());
+  }
 }
 
 // Standard output a pipe that nobody reads any more: the conversion is done

@@ -117,5 +117,50 @@ TEST(RedirectedOutputTest, StaysShiftJisInAUtf8Locale) {
   removeTree(folder);
 }
 
+// A name too long for the tool, typed at a terminal: the rest of its line
+// must not be left for what reads the terminal next, such as the shell that
+// started the tool, which would run it as a command.
+TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "a Windows console is no POSIX terminal";
+  const std::string long_name(120, 'a');
+  struct Case {
+    const char* name;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"book's name", long_name + " touch PWNED\n"},
+      {"CSV's name", "book.txt\n" + long_name + " touch PWNED\n"},
+      {"exactly one byte too many", std::string(100, 'a') + "\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/book.txt", "A\r\nB\r\nC\r\n");
+    // The shell after the tool: what it reads next lands in next.txt.
+    std::string script;
+    for (const std::string& word : toolCommand({})) script += "'" + word + "' ";
+    script += "; IFS= read -r next; printf %s \"$next\" > next.txt";
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);  // a terminal as it comes
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
+      _exit(127);
+    }
+    const std::string typed = c.typed + "typed next\n";
+    ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string seen;
+    // Drains the terminal until the shell ends and closes it; a shell still
+    // waiting then is ended.
+    (void)awaitOutput(terminal, "\x01", seen, 20000);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    EXPECT_EQ(readFile(folder + "/next.txt"), "typed next") << c.name;
+    close(terminal);
+    removeTree(folder);
+  }
+}
+
 }  // namespace
 }  // namespace kavro::testing
