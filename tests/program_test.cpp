@@ -259,12 +259,50 @@ const ProgramCase kCases[] = {
      .status = 1,
      .after = kJustTheBook,
      .not_on_windows = "there is no /dev/full on Windows"},
+    // A device would swallow the CSV, or show or print it, while the tool
+    // reported success; with an extension they are devices up to Windows 10.
     {.name = "CsvToNulDevice",
      .before = kJustTheBook,
      .input = "book.txt\nNUL\n",
-     .console = kAskBoth,
+     .console = kAskBoth + message(kTexts.cannot_create),
+     .status = 1,
      .after = kJustTheBook,
      .only_on_windows = true},
+    {.name = "CsvToNulDeviceWithExtension",
+     .before = kJustTheBook,
+     .input = "book.txt\nnul.csv\n",
+     .console = kAskBoth + message(kTexts.cannot_create),
+     .status = 1,
+     .after = kJustTheBook,
+     .only_on_windows = true},
+    {.name = "CsvToConsoleDevice",
+     .before = kJustTheBook,
+     .input = "book.txt\ncon.csv\n",
+     .console = kAskBoth + message(kTexts.cannot_create),
+     .status = 1,
+     .after = kJustTheBook,
+     .only_on_windows = true},
+    // A path dragged into a Windows console, or copied as a path, comes in
+    // double quotes; a quote can be no part of a Windows name.
+    {.name = "QuotedNamesWithSpaces",
+     .before = {{"my book.txt", kBook}},
+     .input = "\"my book.txt\"\r\n\"my out.csv\"\r\n",
+     .console = kAskBoth,
+     .after = {{"my book.txt", kBook}, {"my out.csv", kCsv}},
+     .only_on_windows = true},
+    {.name = "QuotedNamesKeepTheirQuotesOnPosix",
+     .before = {{"\"my book.txt\"", kBook}},
+     .input = "\"my book.txt\"\r\n\"my out.csv\"\r\n",
+     .console = kAskBoth,
+     .after = {{"\"my book.txt\"", kBook}, {"\"my out.csv\"", kCsv}},
+     .not_on_windows = "a quote is no part of a Windows name"},
+    {.name = "QuotedNameTooLongWithItsQuotes",
+     .before = {{kName99.substr(1), kBook}},
+     .input = "\"" + kName99.substr(1) + "\"\r\n",
+     .console = kAskBook + message(kTexts.name_too_long),
+     .status = 1,
+     .after = {{kName99.substr(1), kBook}}},
+    {.name = "LoneQuote", .input = "\"\r\n", .console = kAskBook + message(kTexts.no_such_file)},
     {.name = "BookCannotBeRead",
      .input = "/proc/self/mem\nout.csv\n",
      .console = kAskBoth + message(kTexts.cannot_read),
@@ -361,19 +399,16 @@ TEST(StandardInputBookTest, BookStartsAfterTheNamesWhenStandardInputIsAFile) {
   const std::string folder = makeTempFolder();
   const std::string input_path = folder + "-input.txt";
   const std::string own_name = "../" + input_path.substr(input_path.rfind('/') + 1);
-  struct Spelling {
-    std::string name;
-    bool posix_only;
-  };
-  const Spelling spellings[] = {
-      {"/dev/stdin", true}, {"/dev/fd/0", true}, {"/proc/self/fd/0", true}, {own_name, false}};
-  for (const Spelling& spelling : spellings) {
-    if (spelling.posix_only && testingWindowsBuild()) continue;
-    writeFile(input_path, spelling.name + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+  const std::string spellings[] = {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", own_name};
+  // Wine gives a standard input inherited from a POSIX process no file
+  // identity; cmd's own redirection does (wine cmd /c "kavro2csv.exe < in.txt").
+  if (testingWindowsBuild()) GTEST_SKIP() << "Wine tells no identity of this standard input";
+  for (const std::string& spelling : spellings) {
+    writeFile(input_path, spelling + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
     ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
-    EXPECT_EQ(run.exit_status, 0) << spelling.name;
-    EXPECT_EQ(run.console, kAskBoth) << spelling.name;
-    EXPECT_EQ(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling.name;
+    EXPECT_EQ(run.exit_status, 0) << spelling;
+    EXPECT_EQ(run.console, kAskBoth) << spelling;
+    EXPECT_EQ(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling;
     unlink((folder + "/out.csv").c_str());
   }
   unlink(input_path.c_str());
