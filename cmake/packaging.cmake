@@ -73,8 +73,10 @@ else()
   ")
   kavro2csv_gzip(${debian_changelog} ${CMAKE_INSTALL_DOCDIR} changelog)
   install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The lintian override speaks to lintian about the .deb alone: a component
+  # that a plain `cmake --install` leaves out and the package adds below.
   install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME kavro2csv)
+          RENAME kavro2csv COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME kavro2csv)
@@ -101,5 +103,10 @@ if(WIN32)
 else()
   set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR DEB)
+  # One package of everything a plain install puts in, and the lintian
+  # override besides.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+      "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 endif()
 include(CPack)
