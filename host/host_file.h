@@ -101,6 +101,11 @@ class HostFile final : public ByteSource, public ByteSink {
 
   bool isOpen() const { return handle_ != kNoHandle; }
 
+  // Where a regular file opened for reading is first read from: its start;
+  // where standard input stands, when it is standard input's own file; or
+  // nowhere, when whether it is cannot be told.
+  enum class FirstRead : std::uint8_t { kFromStart, kWhereStandardInputStands, kCannotTell };
+
  private:
   // -1 is no file descriptor, and INVALID_HANDLE_VALUE.
   static constexpr std::intptr_t kNoHandle = -1;
@@ -108,14 +113,8 @@ class HostFile final : public ByteSource, public ByteSink {
   void release();
   // Takes `handle` (kNoHandle for none) as an owned file; false for none.
   bool own(std::intptr_t handle);
-  // Whether the open file is standard input's own.
-  bool isStandardInputsFile() const {
-    HostFile standard_input;
-    standard_input.useStandardInput();
-    return compareIdentities(identity(), standard_input.identity()) == Sameness::kSame;
-  }
-  // Moves a file that follows standard input to where standard input stands,
-  // before its first read; false when the host cannot tell or move.
+  // Before the first read of a file not read from its start: moves it to
+  // where standard input stands; false when that cannot be done or told.
   bool startWhereStandardInputStands();
   // What a read of `count` bytes at `offset` means: a read of none short of
   // the size the file had when it was opened is a failure.
@@ -131,7 +130,7 @@ class HostFile final : public ByteSource, public ByteSink {
   std::uint64_t size_at_open_ = 0;
   std::uint64_t position_ = 0;
   std::uint64_t start_ = 0;
-  bool follows_standard_input_ = false;  // until its first read
+  FirstRead first_read_ = FirstRead::kFromStart;
 #ifdef _WIN32
   // A Windows console shown text as Unicode: the first bytes of a character
   // whose last byte has not been written yet.

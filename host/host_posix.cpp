@@ -69,6 +69,16 @@ FileIdentity identityFrom(const struct stat& info) {
   return identity;
 }
 
+// Where the regular file of `book` is first read from (host_file.h).
+HostFile::FirstRead firstReadOf(const struct stat& book) {
+  struct stat input;
+  if (::fstat(STDIN_FILENO, &input) != 0) return HostFile::FirstRead::kCannotTell;
+  if (!S_ISREG(input.st_mode)) return HostFile::FirstRead::kFromStart;
+  return compareIdentities(identityFrom(book), identityFrom(input)) == Sameness::kSame
+             ? HostFile::FirstRead::kWhereStandardInputStands
+             : HostFile::FirstRead::kFromStart;
+}
+
 }  // namespace
 
 void prepareHostProcess() {
@@ -94,7 +104,7 @@ void HostFile::release() {
   owned_ = false;
   regular_ = false;
   size_at_open_ = position_ = start_ = 0;
-  follows_standard_input_ = false;
+  first_read_ = FirstRead::kFromStart;
 }
 
 bool HostFile::own(std::intptr_t handle) {
@@ -117,16 +127,17 @@ bool HostFile::openForReading(const char* name) {
   if (!own(fd)) return false;
   if (regular_) {
     size_at_open_ = static_cast<std::uint64_t>(info.st_size);
-    follows_standard_input_ = isStandardInputsFile();
+    first_read_ = firstReadOf(info);
   }
   return true;
 }
 
 bool HostFile::startWhereStandardInputStands() {
+  if (first_read_ == FirstRead::kCannotTell) return false;
   const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
   if (at < 0 || ::lseek(fdOf(handle_), at, SEEK_SET) != at) return false;
   start_ = position_ = static_cast<std::uint64_t>(at);
-  follows_standard_input_ = false;
+  first_read_ = FirstRead::kFromStart;
   return true;
 }
 
@@ -151,7 +162,7 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
-  if (follows_standard_input_ && !startWhereStandardInputStands()) return {0, true};
+  if (first_read_ != FirstRead::kFromStart && !startWhereStandardInputStands()) return {0, true};
   for (;;) {
     ssize_t n = ::read(fdOf(handle_), buffer, capacity);
     if (n >= 0) {

@@ -118,6 +118,25 @@ bool writeTextToConsole(HANDLE console, UINT code_page, char (&held)[3], std::ui
   return true;
 }
 
+// Where the regular file `book` is first read from (host_file.h). Only a
+// standard input that is a file on disk can be the book's own.
+HostFile::FirstRead firstReadOf(HANDLE book) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const DWORD type = GetFileType(input);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+    return HostFile::FirstRead::kCannotTell;
+  if (type != FILE_TYPE_DISK) return HostFile::FirstRead::kFromStart;
+  switch (compareIdentities(identityOfHandle(book), identityOfHandle(input))) {
+    case Sameness::kSame:
+      return HostFile::FirstRead::kWhereStandardInputStands;
+    case Sameness::kUnknown:
+      return HostFile::FirstRead::kCannotTell;
+    case Sameness::kDifferent:
+      break;
+  }
+  return HostFile::FirstRead::kFromStart;
+}
+
 LARGE_INTEGER largeInteger(std::uint64_t value) {
   LARGE_INTEGER large;
   large.QuadPart = static_cast<LONGLONG>(value);
@@ -145,7 +164,7 @@ void HostFile::release() {
   owned_ = false;
   regular_ = false;
   size_at_open_ = position_ = start_ = 0;
-  follows_standard_input_ = false;
+  first_read_ = FirstRead::kFromStart;
 }
 
 bool HostFile::own(std::intptr_t handle) {
@@ -161,19 +180,20 @@ bool HostFile::openForReading(const char* name) {
   LARGE_INTEGER size{};
   if (regular_ && GetFileSizeEx(handleOf(handle_), &size)) {
     size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
-    follows_standard_input_ = isStandardInputsFile();
+    first_read_ = firstReadOf(handleOf(handle_));
   }
   return true;
 }
 
 bool HostFile::startWhereStandardInputStands() {
+  if (first_read_ == FirstRead::kCannotTell) return false;
   LARGE_INTEGER at{};
   if (!SetFilePointerEx(GetStdHandle(STD_INPUT_HANDLE), LARGE_INTEGER{}, &at, FILE_CURRENT) ||
       !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) {
     return false;
   }
   start_ = position_ = static_cast<std::uint64_t>(at.QuadPart);
-  follows_standard_input_ = false;
+  first_read_ = FirstRead::kFromStart;
   return true;
 }
 
@@ -209,7 +229,7 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
-  if (follows_standard_input_ && !startWhereStandardInputStands()) return {0, true};
+  if (first_read_ != FirstRead::kFromStart && !startWhereStandardInputStands()) return {0, true};
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   if (!ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) {
