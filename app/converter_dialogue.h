@@ -52,7 +52,8 @@ class ConverterDialogue {
   void dropRestOfLine();
   // Writes the spacer and `message`.
   void tell(std::string_view message);
-  // Creates the CSV file `csv_name` from the open `book`, and closes it.
+  // Converts the open `book` into the CSV file `csv_name`, which it creates
+  // and closes; returns the exit status.
   [[nodiscard]] int convert(HostFile& book, std::string_view csv_name);
 
   TextReader& in_;

@@ -75,8 +75,8 @@ std::vector<Got> readAllNames(TextReader& reader, std::size_t capacity, NameStat
   }
 }
 
-// A book of many CR LF lines that straddle block boundaries, with a CR as the
-// last byte of the first block.
+// Three blocks' worth of CR LF lines of many lengths, so that reads of any
+// size end everywhere in them; one line's CR is doubled.
 std::string manyLines(std::vector<std::string>* expected) {
   std::string raw;
   for (int i = 0; raw.size() < 3 * TextReader::kBlockSize; ++i) {
