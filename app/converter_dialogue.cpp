@@ -18,8 +18,8 @@ int ConverterDialogue::run() {
   std::string_view book_name;
   if (!readName(book_buffer, book_name)) return kFailure;
 
-  TextReader book;
-  if (!book.open(book_name)) {
+  HostFile book;
+  if (!book.openForReading(book_name)) {
     tell(texts_.no_such_file);
     return kSuccess;
   }
@@ -28,10 +28,8 @@ int ConverterDialogue::run() {
   char csv_buffer[kNameBufferSize];
   std::string_view csv_name;
   if (!readName(csv_buffer, csv_name)) return kFailure;
-  int status = convert(book, csv_name);
-  book.close();
-  return status;
-}
+  return convert(book, csv_name);
+}  // the book is closed here, after the CSV
 
 void ConverterDialogue::showTitle() {
   out_.writeLine(texts_.frame_edge);
@@ -81,9 +79,13 @@ void ConverterDialogue::waitForEnter() {
   dropRestOfLine();
 }
 
-int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
-  TextWriter csv(EntryAssembler::kCsvBufferSize);
-  switch (createCsvNeverTheBook(csv, csv_name, book.file().identity())) {
+int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
+  // The buffers are had before the CSV is created: without the memory for
+  // them, nothing is created.
+  HostFile csv;
+  TextReader book_text(book);
+  TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
+  switch (createCsvNeverTheBook(csv, csv_name, book.identity())) {
     case CsvCreation::kCreated:
       break;
     case CsvCreation::kCannotCreate:
@@ -94,8 +96,9 @@ int ConverterDialogue::convert(TextReader& book, std::string_view csv_name) {
       return kFailure;
   }
   EntryAssembler assembler;
-  ConvertResult result = assembler.convertEntries(book, csv);
-  bool csv_complete = csv.close();
+  ConvertResult result = assembler.convertEntries(book_text, csv_text);
+  bool csv_complete = csv_text.flush();
+  csv_complete = csv.close() && csv_complete;
   if (result == ConvertResult::kReadError) {
     tell(texts_.cannot_read);
     return kFailure;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ConverterDialogue: the whole user interface. It shows the framed title,
-// asks for the address book's name and then the CSV file's name, and has
-// EntryAssembler convert the one into the other.
+// asks for the address book's name and then the CSV file's name, opens the
+// book and creates the CSV (it owns both files), and has EntryAssembler
+// convert the one into the other.
 //
 // run() returns the process exit status: 0 after a conversion and after the
 // no-such-file message; 1 when a name is missing or too long, the CSV file
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "app/console_texts.h"
+#include "host/host_file.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -50,7 +52,9 @@ class ConverterDialogue {
   void dropRestOfLine();
   // Writes the spacer and `message`.
   void tell(std::string_view message);
-  [[nodiscard]] int convert(TextReader& book, std::string_view csv_name);
+  // Converts the open `book` into the CSV file `csv_name`, which it creates
+  // and closes; returns the exit status.
+  [[nodiscard]] int convert(HostFile& book, std::string_view csv_name);
 
   TextReader& in_;
   TextWriter& out_;

@@ -2,34 +2,26 @@
 // createCsvNeverTheBook(): the one rule that keeps the book from being emptied.
 #include "app/csv_creation.h"
 
-#include <string>
-
-#include "host/host_file.h"
-
 namespace kavro {
 
-CsvCreation createCsvNeverTheBook(TextWriter& csv, std::string_view name,
-                                  const FileIdentity& book) {
-  switch (csv.create(name)) {
-    case CreateResult::kCreatedNew:
+CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const FileIdentity& book) {
+  switch (csv.openForWriting(name)) {
+    case HostFile::WriteOpen::kCreatedNew:
       return CsvCreation::kCreated;
-    case CreateResult::kCannotCreate: {
-      // A NUL would cut the name short here and might name the book.
-      if (name.find('\0') != std::string_view::npos) return CsvCreation::kCannotCreate;
-      // Say so when the file that cannot be written is the book.
-      const std::string path(name);
-      return compareIdentities(HostFile::identityOf(path.c_str()), book) == Sameness::kSame
+    case HostFile::WriteOpen::kFailed:
+      // Say so when the file that cannot be written is the book. A name
+      // with a NUL byte names no file, and so has no identity either.
+      return compareIdentities(HostFile::identityOf(name), book) == Sameness::kSame
                  ? CsvCreation::kIsTheBook
                  : CsvCreation::kCannotCreate;
-    }
-    case CreateResult::kOpenedExisting:
+    case HostFile::WriteOpen::kOpenedExisting:
       break;
   }
-  if (compareIdentities(csv.file().identity(), book) != Sameness::kDifferent) {
+  if (compareIdentities(csv.identity(), book) != Sameness::kDifferent) {
     (void)csv.close();  // nothing was written
     return CsvCreation::kIsTheBook;
   }
-  if (!csv.emptyExisting()) {
+  if (!csv.emptyIfRegularFile()) {
     (void)csv.close();
     return CsvCreation::kCannotCreate;
   }

@@ -11,17 +11,20 @@
 #include <string_view>
 
 #include "host/file_identity.h"
-#include "textio/text_writer.h"
+#include "host/host_file.h"
 
 namespace kavro {
 
 enum class CsvCreation {
-  kCreated,
+  kCreated,       // `csv` holds the file, open for writing and empty
   kCannotCreate,  // no such folder, no permission, a NUL in the name...
   kIsTheBook,     // the name denotes the book, or may: nothing was changed
 };
 
-[[nodiscard]] CsvCreation createCsvNeverTheBook(TextWriter& csv, std::string_view name,
+// Opens `csv`, which holds nothing, as the CSV file `name`; `book` is the
+// identity of the open book. Unless the result is kCreated, `csv` holds
+// nothing again.
+[[nodiscard]] CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name,
                                                 const FileIdentity& book);
 
 }  // namespace kavro

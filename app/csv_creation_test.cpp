@@ -4,26 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "textio/text_reader.h"
+#include "host/file_testing.h"
+#include "textio/text_writer.h"
 
 namespace kavro {
 namespace {
 
 using namespace std::string_literals;
 
-std::string tempPath(const std::string& leaf) { return ::testing::TempDir() + leaf; }
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The created file takes what a writer over it writes, once it is closed.
+void expectWritesThrough(HostFile& output, const std::string& name) {
+  {
+    TextWriter writer(output);
+    writer.write("X\n");
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_TRUE(output.close());
+  EXPECT_EQ(readFile(name), "X\r\n");
 }
 
 TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
@@ -31,22 +30,25 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
   const std::string csv = tempPath("csv_creation_test_out.csv");
   writeFile(book, "A\r\nB\r\nC\r\n");
   writeFile(csv, "old contents");
-  TextReader input;
-  ASSERT_TRUE(input.open(book));
+  HostFile input;
+  ASSERT_TRUE(input.openForReading(book));
 
-  const FileIdentity identity = input.file().identity();
-  TextWriter writer;
-  EXPECT_EQ(createCsvNeverTheBook(writer, book, identity), CsvCreation::kIsTheBook);
+  const FileIdentity identity = input.identity();
+  HostFile output;
+  EXPECT_EQ(createCsvNeverTheBook(output, book, identity), CsvCreation::kIsTheBook);
+  EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(createCsvNeverTheBook(writer, tempPath("no-such-folder/out.csv"), identity),
+  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), identity),
             CsvCreation::kCannotCreate);
-  EXPECT_EQ(createCsvNeverTheBook(writer, csv + "\0x"s, identity), CsvCreation::kCannotCreate);
+  // The name before the NUL is the book's: still no such file, not the book.
+  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, identity), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, identity), CsvCreation::kCannotCreate);
+  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
+  EXPECT_EQ(readFile(csv), "old contents");
 
-  ASSERT_EQ(createCsvNeverTheBook(writer, csv, identity), CsvCreation::kCreated);
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, identity), CsvCreation::kCreated);
   EXPECT_EQ(readFile(csv), "");
-  writer.write("X\n");
-  EXPECT_TRUE(writer.close());
-  EXPECT_EQ(readFile(csv), "X\r\n");
+  expectWritesThrough(output, csv);
   std::remove(book.c_str());
   std::remove(csv.c_str());
 }
@@ -57,15 +59,14 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
 TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   const std::string csv = tempPath("csv_creation_test_unknown.csv");
   writeFile(csv, "old contents");
-  TextWriter writer;
-  EXPECT_EQ(createCsvNeverTheBook(writer, csv, FileIdentity{}), CsvCreation::kIsTheBook);
+  HostFile output;
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, FileIdentity{}), CsvCreation::kIsTheBook);
+  EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
-  ASSERT_EQ(createCsvNeverTheBook(writer, csv, FileIdentity{}), CsvCreation::kCreated);
-  writer.write("X\n");
-  EXPECT_TRUE(writer.close());
-  EXPECT_EQ(readFile(csv), "X\r\n");
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, FileIdentity{}), CsvCreation::kCreated);
+  expectWritesThrough(output, csv);
   std::remove(csv.c_str());
 }
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <string_view>
 
-#include "app/closing_pause.h"
 #include "app/console_texts.h"
 #include "app/converter_dialogue.h"
+#include "host/console.h"
 #include "host/host_file.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -17,20 +17,16 @@ namespace {
 constexpr std::size_t kConsoleBlockSize = 256;
 constexpr std::size_t kConsoleBufferSize = 4096;
 
-// The texts in the encoding that the console behind standard output shows.
-const kavro::texts::Set& consoleTexts(const kavro::HostFile& standard_output) {
-  return standard_output.showsUtf8() ? kavro::texts::kUtf8 : kavro::texts::kShiftJis;
+// The texts in the encoding that the console shows.
+const kavro::texts::Set& consoleTexts(const kavro::ConsoleOutput& output) {
+  return output.showsUtf8() ? kavro::texts::kUtf8 : kavro::texts::kShiftJis;
 }
 
-int run() {
-  kavro::HostFile standard_input;
-  kavro::HostFile standard_output;
-  standard_input.useStandardInput();
-  standard_output.useStandardOutput();
-  kavro::TextReader console_in(standard_input, kConsoleBlockSize);
-  kavro::TextWriter console_out(standard_output, kConsoleBufferSize);
-  const kavro::ConsoleFacts console = kavro::standardConsoleFacts();
-  kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(standard_output),
+int run(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
+        const kavro::ConsoleFacts& console) {
+  kavro::TextReader console_in(input, kConsoleBlockSize);
+  kavro::TextWriter console_out(output, kConsoleBufferSize);
+  kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(output),
                                     console.input_is_console);
   int status = dialogue.run();
   if (kavro::waitsForEnterBeforeClosing(dialogue.shownMessage(), console)) {
@@ -40,14 +36,12 @@ int run() {
   return status;
 }
 
-// Reads standard input until a line ends or the input does, in a buffer on
-// the stack.
-void waitForLineEnd() {
-  kavro::HostFile standard_input;
-  standard_input.useStandardInput();
+// Reads the console until a line ends or the input does, in a buffer on the
+// stack.
+void waitForLineEnd(kavro::ConsoleInput& input) {
   char bytes[64];
   for (;;) {
-    const kavro::ReadResult got = standard_input.readSome(bytes, sizeof bytes);
+    const kavro::ReadResult got = input.readSome(bytes, sizeof bytes);
     if (got.failed || got.count == 0) return;
     if (std::string_view(bytes, got.count).find('\n') != std::string_view::npos) return;
   }
@@ -55,20 +49,18 @@ void waitForLineEnd() {
 
 // The last word when even the tool's fixed buffers could not be had: written
 // straight to the console, which needs no memory of its own.
-int tellOutOfMemory() {
-  kavro::HostFile standard_output;
-  standard_output.useStandardOutput();
-  const kavro::texts::Set& texts = consoleTexts(standard_output);
+int tellOutOfMemory(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
+                    const kavro::ConsoleFacts& console) {
+  const kavro::texts::Set& texts = consoleTexts(output);
   auto tell = [&](std::string_view text) {
-    (void)standard_output.writeAll(text.data(), text.size());
-    (void)standard_output.writeAll(kavro::TextWriter::kLineEnd.data(),
-                                   kavro::TextWriter::kLineEnd.size());
+    (void)output.writeAll(text.data(), text.size());
+    (void)output.writeAll(kavro::TextWriter::kLineEnd.data(), kavro::TextWriter::kLineEnd.size());
   };
   tell(texts.spacer);
   tell(texts.out_of_memory);
-  if (kavro::waitsForEnterBeforeClosing(true, kavro::standardConsoleFacts())) {
+  if (kavro::waitsForEnterBeforeClosing(true, console)) {
     tell(texts.press_enter_to_end);
-    waitForLineEnd();
+    waitForLineEnd(input);
   }
   return kavro::ConverterDialogue::kFailure;
 }
@@ -77,9 +69,13 @@ int tellOutOfMemory() {
 
 int main() {
   kavro::prepareHostProcess();
+  // The console is looked at once, before anything can run out of memory.
+  kavro::ConsoleInput input;
+  kavro::ConsoleOutput output;
+  const kavro::ConsoleFacts console = kavro::standardConsoleFacts();
   try {
-    return run();
+    return run(input, output, console);
   } catch (const std::bad_alloc&) {
-    return tellOutOfMemory();
+    return tellOutOfMemory(input, output, console);
   }
 }

@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
-// HostFile: the one door to the host operating system. Every open, create,
-// read, write and close of the tool goes through it; host_posix.cpp and
-// host_windows.cpp are its two implementations, and no other file sees a file
+// HostFile: the one door to the host's files. Every open, create, read, write
+// and close of a named file or a raw standard stream goes through it;
+// host_posix.cpp and host_windows.cpp are its two implementations, and beside
+// the console's own two files (console.h) no other file sees a file
 // descriptor or a HANDLE.
 //
 // A HostFile owns what it opened and closes it when destroyed. The standard
-// streams are borrowed: closing them is left to the process exit.
-// Names are NUL-terminated byte strings passed to the host as typed.
-// Interrupted system calls are retried, and a stream that is not ready
-// (non-blocking) is waited for, so callers see only real failures.
+// streams are borrowed: closing them is left to the process exit. What a
+// person at a console sees of them is console.h's business; here they are
+// raw bytes.
+// Names are byte strings passed to the host as typed; one that holds a NUL
+// byte names no file, as the host would read it cut short at the NUL, maybe
+// as another file's name. Interrupted system calls are retried, and a stream
+// that is not ready (non-blocking) is waited for, so callers see only real
+// failures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/byte_stream.h"
 #include "host/file_identity.h"
@@ -22,17 +30,6 @@ namespace kavro {
 // Makes failed writes come back as errors rather than signals that end the
 // process (a pipe whose reader has gone, a file-size limit). Call once, first.
 void prepareHostProcess();
-
-// The console behind the standard streams: whether standard input and output
-// are a console (a Windows console, or a POSIX terminal), and how many
-// processes are attached to a Windows console window (none on POSIX, which
-// has no such window).
-struct ConsoleFacts {
-  bool input_is_console = false;
-  bool output_is_console = false;
-  unsigned attached_processes = 0;
-};
-[[nodiscard]] ConsoleFacts standardConsoleFacts();
 
 class HostFile final : public ByteSource, public ByteSink {
  public:
@@ -49,7 +46,7 @@ class HostFile final : public ByteSource, public ByteSink {
   // name while standard input is redirected from it) is read from where
   // standard input stands at the first readSome(), as a pipe would be: what
   // follows the lines already read from standard input, not those lines again.
-  [[nodiscard]] bool openForReading(const char* name);
+  [[nodiscard]] bool openForReading(std::string_view name);
   // What openForWriting() did.
   enum class WriteOpen { kCreatedNew, kOpenedExisting, kFailed };
   // Holds `name` open for writing only, shared with other readers and
@@ -57,14 +54,13 @@ class HostFile final : public ByteSource, public ByteSink {
   // file is known to be new; anything else is opened as it stands: call
   // emptyIfRegularFile() once it is known to be the right file. On Windows a
   // name that opens a character device (NUL, CON, COM1, nul.csv...) fails.
-  [[nodiscard]] WriteOpen openForWriting(const char* name);
+  [[nodiscard]] WriteOpen openForWriting(std::string_view name);
   // Borrows the process's standard input or output, as raw bytes.
   void useStandardInput();
   void useStandardOutput();
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override;
   [[nodiscard]] bool writeAll(const char* bytes, std::size_t count) override;
-  [[nodiscard]] std::size_t lineSafeReadSize() const override;
 
   // A regular file opened for reading that comes to its end short of the
   // size it had when it was opened has lost its end under the reader:
@@ -79,19 +75,12 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
-  // True when text meant for a person here must be UTF-8: a terminal whose
-  // locale's character set is UTF-8, or a Windows console at a code page
-  // other than Shift-JIS's. Elsewhere text goes as Shift-JIS: to files and
-  // pipes as it is. A Windows console is shown either as Unicode by
-  // writeAll(), so that it reads right at any code page.
-  [[nodiscard]] bool showsUtf8() const;
-
   // What the host calls the open file; nothing known when nothing is open or
   // the host cannot tell.
   [[nodiscard]] FileIdentity identity() const;
   // The same for the file that `name` denotes, without opening it for reading
   // or writing.
-  [[nodiscard]] static FileIdentity identityOf(const char* name);
+  [[nodiscard]] static FileIdentity identityOf(std::string_view name);
 
   // Empties a regular file; devices, pipes and terminals are left alone.
   [[nodiscard]] bool emptyIfRegularFile();
@@ -110,6 +99,11 @@ class HostFile final : public ByteSource, public ByteSink {
   // -1 is no file descriptor, and INVALID_HANDLE_VALUE.
   static constexpr std::intptr_t kNoHandle = -1;
 
+  // `name` NUL-terminated for the host; nothing when it holds a NUL byte.
+  static std::optional<std::string> hostName(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    return std::string(name);
+  }
   void release();
   // Takes `handle` (kNoHandle for none) as an owned file; false for none.
   bool own(std::intptr_t handle);
@@ -131,12 +125,6 @@ class HostFile final : public ByteSource, public ByteSink {
   std::uint64_t position_ = 0;
   std::uint64_t start_ = 0;
   FirstRead first_read_ = FirstRead::kFromStart;
-#ifdef _WIN32
-  // A Windows console shown text as Unicode: the first bytes of a character
-  // whose last byte has not been written yet.
-  char held_[3] = {};
-  std::uint8_t held_count_ = 0;
-#endif
 };
 
 }  // namespace kavro

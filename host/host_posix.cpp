@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
 // HostFile on POSIX systems: plain file descriptors.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
-#include <cstdlib>
-#include <string_view>
 
 #include "host/host_file.h"
-#include "host/locale_name.h"
 
 namespace kavro {
 namespace {
@@ -39,16 +34,6 @@ bool awaitReady(int fd, short events) {
 }
 
 bool notReadyYet() { return errno == EAGAIN || errno == EWOULDBLOCK; }
-
-// The locale name that decides the character set: the first of LC_ALL,
-// LC_CTYPE and LANG that is set and not empty.
-std::string_view chosenLocaleName() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return {};
-}
 
 bool truncateTo(int fd, std::uint64_t length) {
   int result;
@@ -88,14 +73,6 @@ void prepareHostProcess() {
 #endif
 }
 
-// A terminal is no console window of the tool's own: nothing waits for it.
-ConsoleFacts standardConsoleFacts() {
-  ConsoleFacts facts;
-  facts.input_is_console = ::isatty(STDIN_FILENO) == 1;
-  facts.output_is_console = ::isatty(STDOUT_FILENO) == 1;
-  return facts;
-}
-
 HostFile::~HostFile() { release(); }
 
 void HostFile::release() {
@@ -115,16 +92,22 @@ bool HostFile::own(std::intptr_t handle) {
   return owned_;
 }
 
-bool HostFile::openForReading(const char* name) {
+bool HostFile::openForReading(std::string_view name) {
   release();
-  int fd = openRetrying(name, O_RDONLY);
+  const std::optional<std::string> path = hostName(name);
+  if (!path) return false;
+  int fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
     return false;
   }
-  if (!own(fd)) return false;
+  // What the one fstat above says decides: a second that failed would take
+  // a regular file for a pipe, unchecked.
+  handle_ = fd;
+  owned_ = true;
+  regular_ = S_ISREG(info.st_mode);
   if (regular_) {
     size_at_open_ = static_cast<std::uint64_t>(info.st_size);
     first_read_ = firstReadOf(info);
@@ -141,13 +124,15 @@ bool HostFile::startWhereStandardInputStands() {
   return true;
 }
 
-HostFile::WriteOpen HostFile::openForWriting(const char* name) {
+HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
-  if (own(openRetrying(name, O_WRONLY | O_CREAT | O_EXCL))) return WriteOpen::kCreatedNew;
+  const std::optional<std::string> path = hostName(name);
+  if (!path) return WriteOpen::kFailed;
+  if (own(openRetrying(path->c_str(), O_WRONLY | O_CREAT | O_EXCL))) return WriteOpen::kCreatedNew;
   if (errno != EEXIST) return WriteOpen::kFailed;
   // O_CREAT again: a symbolic link to nowhere makes its target, as ever.
-  return own(openRetrying(name, O_WRONLY | O_CREAT)) ? WriteOpen::kOpenedExisting
-                                                     : WriteOpen::kFailed;
+  return own(openRetrying(path->c_str(), O_WRONLY | O_CREAT)) ? WriteOpen::kOpenedExisting
+                                                              : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -175,8 +160,6 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
     return {0, true};
   }
 }
-
-std::size_t HostFile::lineSafeReadSize() const { return 1; }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!regular_) return {0, true};
@@ -207,30 +190,16 @@ bool HostFile::cutBack(std::uint64_t length) {
          ::lseek(fdOf(handle_), static_cast<off_t>(length), SEEK_SET) >= 0;
 }
 
-bool HostFile::showsUtf8() const {
-  if (!isOpen() || ::isatty(fdOf(handle_)) != 1) return false;
-  // The character set that LC_ALL, LC_CTYPE and LANG choose; the tool then
-  // goes back to the neutral locale, as nothing else of it depends on one.
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = localeNameIsUtf8(::nl_langinfo(CODESET));
-  } else {
-    // A locale that is named but not installed: its name still says.
-    utf8 = localeNameIsUtf8(chosenLocaleName());
-  }
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
-}
-
 FileIdentity HostFile::identity() const {
   struct stat info;
   if (!isOpen() || ::fstat(fdOf(handle_), &info) != 0) return {};
   return identityFrom(info);
 }
 
-FileIdentity HostFile::identityOf(const char* name) {
+FileIdentity HostFile::identityOf(std::string_view name) {
+  const std::optional<std::string> path = hostName(name);
   struct stat info;
-  if (::stat(name, &info) != 0) return {};
+  if (!path || ::stat(path->c_str(), &info) != 0) return {};
   return identityFrom(info);
 }
 

@@ -2,7 +2,8 @@
 // HostFile on Windows: Win32 handles. Names go to the ANSI code page
 // functions as the bytes the user typed, so a Shift-JIS name typed at a code
 // page 932 console opens that file. The standard handles are read and written
-// raw, so the text streams' own CR LF and Ctrl-Z rules are the only ones.
+// raw, so the text streams' own CR LF and Ctrl-Z rules are the only ones; a
+// console is shown Unicode by console_windows.cpp.
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0602  // FILE_ID_INFO; older systems fall back at run time
 #endif
@@ -54,70 +55,6 @@ FileIdentity identityOfHandle(HANDLE file) {
   return identity;
 }
 
-bool isConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
-}
-
-bool writeWide(HANDLE console, const wchar_t* text, DWORD count) {
-  while (count > 0) {
-    DWORD wrote = 0;
-    if (!WriteConsoleW(console, text, count, &wrote, nullptr) || wrote == 0) return false;
-    text += wrote;
-    count -= wrote;
-  }
-  return true;
-}
-
-constexpr UINT kShiftJis = 932;
-
-// The code page in which the tool writes text for a console: Shift-JIS where
-// the console shows it (and its arrow is two columns wide, as the texts
-// expect), UTF-8 elsewhere.
-UINT consoleTextCodePage() { return GetConsoleOutputCP() == kShiftJis ? kShiftJis : CP_UTF8; }
-
-// How many bytes the character that starts with `first` takes.
-std::size_t characterSize(UINT code_page, char first) {
-  const auto byte = static_cast<unsigned char>(first);
-  if (code_page == kShiftJis) return IsDBCSLeadByteEx(kShiftJis, byte) ? 2 : 1;
-  if (byte >= 0xf0 && byte < 0xf8) return 4;
-  if (byte >= 0xe0) return byte < 0xf0 ? 3 : 1;
-  return byte >= 0xc0 ? 2 : 1;
-}
-
-// Shows text in `code_page` on a console as Unicode, which reads right
-// whatever the console's code page. A character whose last bytes are still to
-// come waits in `held`.
-bool writeTextToConsole(HANDLE console, UINT code_page, char (&held)[3], std::uint8_t& held_count,
-                        const char* bytes, std::size_t count) {
-  constexpr std::size_t kPiece = 256;  // bytes converted at a time
-  char piece[kPiece + sizeof held];
-  wchar_t wide[kPiece + sizeof held];
-  std::size_t used = std::copy_n(held, held_count, piece) - piece;
-  held_count = 0;
-  const char* const end = bytes + count;
-  while (used > 0 || bytes < end) {
-    while (used < kPiece && bytes < end) piece[used++] = *bytes++;
-    // Convert whole characters only; a character cut short waits for more.
-    std::size_t whole = 0;
-    while (whole < used && whole + characterSize(code_page, piece[whole]) <= used) {
-      whole += characterSize(code_page, piece[whole]);
-    }
-    if (bytes == end && whole < used) {
-      held_count = static_cast<std::uint8_t>(std::copy(piece + whole, piece + used, held) - held);
-      used = whole;
-    }
-    if (whole > 0) {
-      int length = MultiByteToWideChar(code_page, 0, piece, static_cast<int>(whole), wide,
-                                       static_cast<int>(sizeof wide / sizeof wide[0]));
-      if (length <= 0 || !writeWide(console, wide, static_cast<DWORD>(length))) return false;
-    }
-    used = std::copy(piece + whole, piece + used, piece) - piece;
-    if (bytes == end) break;
-  }
-  return true;
-}
-
 // Where the regular file `book` is first read from (host_file.h). Only a
 // standard input that is a file on disk can be the book's own.
 HostFile::FirstRead firstReadOf(HANDLE book) {
@@ -147,15 +84,6 @@ LARGE_INTEGER largeInteger(std::uint64_t value) {
 
 void prepareHostProcess() {}  // writes already fail with an error value here
 
-ConsoleFacts standardConsoleFacts() {
-  ConsoleFacts facts;
-  facts.input_is_console = isConsole(GetStdHandle(STD_INPUT_HANDLE));
-  facts.output_is_console = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-  DWORD processes[2];
-  facts.attached_processes = GetConsoleProcessList(processes, 2);
-  return facts;
-}
-
 HostFile::~HostFile() { release(); }
 
 void HostFile::release() {
@@ -174,9 +102,12 @@ bool HostFile::own(std::intptr_t handle) {
   return owned_;
 }
 
-bool HostFile::openForReading(const char* name) {
+bool HostFile::openForReading(std::string_view name) {
   release();
-  if (!own(handleValue(openShared(name, GENERIC_READ, OPEN_EXISTING)))) return false;
+  const std::optional<std::string> path = hostName(name);
+  if (!path || !own(handleValue(openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING)))) {
+    return false;
+  }
   LARGE_INTEGER size{};
   if (regular_ && GetFileSizeEx(handleOf(handle_), &size)) {
     size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -197,13 +128,17 @@ bool HostFile::startWhereStandardInputStands() {
   return true;
 }
 
-HostFile::WriteOpen HostFile::openForWriting(const char* name) {
+HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
+  const std::optional<std::string> path = hostName(name);
+  if (!path) return WriteOpen::kFailed;
   WriteOpen opened = WriteOpen::kCreatedNew;
-  if (!own(handleValue(openShared(name, GENERIC_WRITE, CREATE_NEW)))) {
+  if (!own(handleValue(openShared(path->c_str(), GENERIC_WRITE, CREATE_NEW)))) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
-    if (!own(handleValue(openShared(name, GENERIC_WRITE, OPEN_ALWAYS)))) return WriteOpen::kFailed;
+    if (!own(handleValue(openShared(path->c_str(), GENERIC_WRITE, OPEN_ALWAYS)))) {
+      return WriteOpen::kFailed;
+    }
     opened = WriteOpen::kOpenedExisting;
   }
   // A character device (NUL, CON, PRN, AUX, COM1..., which every folder holds
@@ -241,14 +176,6 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   return result;
 }
 
-std::size_t HostFile::lineSafeReadSize() const {
-  // A console in line mode returns one line a read; asking for a byte at a
-  // time would split a Shift-JIS character. Older consoles want reads well
-  // under 64 KiB.
-  constexpr std::size_t kConsoleRead = 256;
-  return !owned_ && isOpen() && isConsole(handleOf(handle_)) ? kConsoleRead : 1;
-}
-
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!regular_) return {0, true};
   // A positioned read moves a synchronous handle's file pointer: put it back.
@@ -274,10 +201,6 @@ ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capa
 
 bool HostFile::writeAll(const char* bytes, std::size_t count) {
   if (!isOpen()) return false;
-  if (!owned_ && isConsole(handleOf(handle_))) {
-    return writeTextToConsole(handleOf(handle_), consoleTextCodePage(), held_, held_count_, bytes,
-                              count);
-  }
   while (count > 0) {
     DWORD wrote = 0;
     DWORD wanted = static_cast<DWORD>(std::min(count, kLargestTransfer));
@@ -296,17 +219,15 @@ bool HostFile::cutBack(std::uint64_t length) {
          SetEndOfFile(handleOf(handle_));
 }
 
-bool HostFile::showsUtf8() const {
-  return isOpen() && !owned_ && isConsole(handleOf(handle_)) && consoleTextCodePage() == CP_UTF8;
-}
-
 FileIdentity HostFile::identity() const {
   return isOpen() ? identityOfHandle(handleOf(handle_)) : FileIdentity{};
 }
 
-FileIdentity HostFile::identityOf(const char* name) {
+FileIdentity HostFile::identityOf(std::string_view name) {
+  const std::optional<std::string> path = hostName(name);
+  if (!path) return {};
   // No access asked: only the file's attributes are looked at.
-  HANDLE file = openShared(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  HANDLE file = openShared(path->c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return {};
   FileIdentity identity = identityOfHandle(file);
   CloseHandle(file);

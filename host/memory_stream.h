@@ -3,7 +3,8 @@
 //
 // MemorySource hands out its bytes in reads of at most a given size, or of
 // sizes that follow a repeating pattern, so a caller can show that where reads
-// fall changes nothing; it can also fail after a given number of bytes.
+// fall changes nothing; it can also fail after a given number of bytes, and
+// hand out a line at a time, as a console does.
 // MemorySink collects everything written to it and can refuse writes once it
 // holds a given number of bytes. Each behaves like a pipe unless told to
 // behave like a regular file: a source that can be read again at an offset, a
@@ -43,6 +44,10 @@ class MemorySource final : public ByteSource {
     std::size_t limit =
         std::min({nextReadSize(capacity), std::min(ends_at_, data_.size()) - offset_,
                   fail_after_ - offset_});
+    if (line_at_a_time_) {
+      const void* lf = std::memchr(data_.data() + offset_, '\n', limit);
+      if (lf != nullptr) limit = static_cast<const char*>(lf) - (data_.data() + offset_) + 1;
+    }
     std::memcpy(buffer, data_.data() + offset_, limit);
     offset_ += limit;
     return {limit, false};
@@ -51,6 +56,14 @@ class MemorySource final : public ByteSource {
   // readSome() ends at `size`, as a file cut short once readAt() had seen it
   // whole; readAt() still sees it whole.
   void endEarlyAt(std::size_t size) { ends_at_ = size; }
+
+  // A read goes no further than the end of a line, as at a console in line
+  // mode; so a reader may ask for any number of bytes without taking more
+  // than a line.
+  void setLineAtATime(bool line_at_a_time) { line_at_a_time_ = line_at_a_time; }
+  [[nodiscard]] std::size_t lineSafeReadSize() const override {
+    return line_at_a_time_ ? std::numeric_limits<std::size_t>::max() : 1;
+  }
 
   void setRereadable(bool rereadable) { rereadable_ = rereadable; }
   [[nodiscard]] bool canReadAt() const override { return rereadable_; }
@@ -70,6 +83,7 @@ class MemorySource final : public ByteSource {
   }
 
   bool rereadable_ = false;
+  bool line_at_a_time_ = false;
   std::string_view data_;
   std::vector<std::size_t> read_sizes_;
   std::size_t turn_ = 0;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// TextReader: the block, the translation of lines, pieces and names.
+// TextReader: the block, the look-ahead, and the translation of names.
 #include "textio/text_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "scan/baseline.h"
 
@@ -37,37 +36,11 @@ const char* findTextEnd(const char* in, const char* limit) {
 
 }  // namespace
 
-TextReader::TextReader(std::size_t block_size)
-    : block_size_(block_size == 0 ? 1 : block_size),
+TextReader::TextReader(ByteSource& source, std::size_t block_size)
+    : source_(source),
+      block_size_(block_size == 0 ? 1 : block_size),
       block_(new char[block_size_ + 1 + kScanSlack]) {
-  endInputAt(0);
-}
-
-TextReader::TextReader(ByteSource& source, std::size_t block_size) : TextReader(block_size) {
-  start(source);
-}
-
-void TextReader::start(ByteSource& source) {
-  source_ = &source;
-  pos_ = end_ = 0;
-  consumed_ = 0;
-  block_[0] = kSub;
-  ended_ = false;
-  failed_ = false;
-}
-
-bool TextReader::open(std::string_view name) {
-  close();
-  if (name.find('\0') != std::string_view::npos) return false;
-  if (!file_.openForReading(std::string(name).c_str())) return false;
-  start(file_);
-  return true;
-}
-
-void TextReader::close() {
-  (void)file_.close();  // nothing was written through it: nothing to lose
-  source_ = nullptr;
-  endInputAt(0);
+  block_[0] = kSub;  // the sentinel of the empty block
 }
 
 void TextReader::endInputAt(std::size_t at) {
@@ -78,7 +51,7 @@ void TextReader::endInputAt(std::size_t at) {
 
 bool TextReader::refill(std::size_t read_size) {
   if (ended_) return false;
-  ReadResult got = source_->readSome(block_.get(), std::min(read_size, block_size_));
+  ReadResult got = source_.readSome(block_.get(), std::min(read_size, block_size_));
   if (got.failed || got.count == 0) {
     failed_ = got.failed;
     endInputAt(0);
@@ -91,9 +64,7 @@ bool TextReader::refill(std::size_t read_size) {
   return true;
 }
 
-LinePiece TextReader::readPiece(std::size_t max_bytes) { return nextPiece(max_bytes, block_size_); }
-
-LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
+TextReader::LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
   for (;;) {
     if (pos_ == end_ && !refill(read_size)) {
       return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}, false};
@@ -133,37 +104,15 @@ void TextReader::consume(const char* stop) {
   }
 }
 
-bool TextReader::canReadAhead() const {
-  return !ended_ && source_ != nullptr && source_->canReadAt();
-}
+bool TextReader::canReadAhead() const { return !ended_ && source_.canReadAt(); }
 
 ReadResult TextReader::readAhead(std::uint64_t offset, char* buffer, std::size_t capacity) {
   if (!canReadAhead()) return {0, true};
-  return source_->readAt(consumed_ + offset, buffer, capacity);
-}
-
-LineRead TextReader::readLine(char* buffer, std::size_t capacity) {
-  std::size_t copied = 0;
-  while (copied < capacity - 1) {
-    LinePiece piece = readPiece(capacity - 1 - copied);
-    if (piece.status == ReadStatus::kError) {
-      buffer[0] = '\0';
-      return {ReadStatus::kError, 0};
-    }
-    if (piece.status == ReadStatus::kEnd) break;
-    std::memcpy(buffer + copied, piece.text.data(), piece.text.size());
-    copied += piece.text.size();
-    if (piece.ends_line) {
-      buffer[copied++] = kLf;
-      break;
-    }
-  }
-  buffer[copied] = '\0';
-  return {copied == 0 ? ReadStatus::kEnd : ReadStatus::kLine, copied};
+  return source_.readAt(consumed_ + offset, buffer, capacity);
 }
 
 NameRead TextReader::readName(char* buffer, std::size_t capacity) {
-  const std::size_t line_safe_read_size = source_ != nullptr ? source_->lineSafeReadSize() : 1;
+  const std::size_t line_safe_read_size = source_.lineSafeReadSize();
   std::size_t length = 0;
   bool read_any = false;
   for (;;) {

@@ -1,50 +1,29 @@
 // SPDX-License-Identifier: MIT
-// TextReader: reads DOS text from a file, standard input or any ByteSource.
+// TextReader: reads DOS text from a ByteSource that it borrows (a file the
+// caller opened, standard input, memory in tests).
 //
 // Translation, the same wherever the underlying reads fall: the input ends at
 // its first Ctrl-Z (0x1A) byte, every CR before it is dropped, and every other
 // byte, NUL included, is delivered unchanged. Lines end with LF.
 //
 // Raw input is read in blocks (kBlockSize bytes unless the maker says
-// otherwise). readLine(), readPiece() and readName() translate it themselves,
-// many bytes at a time (scan/baseline.h); readName() never reads past the
-// name's line end. Bulk callers translate blocks on their own instead:
-// fill() makes one wait, waiting() hands out its raw bytes, consume() says how
-// far they were used. A read error ends the input and is reported by every
-// later read.
+// otherwise). Bulk callers translate blocks on their own: fill() makes one
+// wait, waiting() hands out its raw bytes, consume() says how far they were
+// used, and readAhead() looks further on without moving. readName()
+// translates one name itself, many bytes at a time (scan/baseline.h), and
+// never reads past the name's line end. A read error ends the input and is
+// reported by every later read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string_view>
 
 #include "host/byte_stream.h"
-#include "host/host_file.h"
 #include "scan/common.h"
 
 namespace kavro {
-
-enum class ReadStatus {
-  kLine,   // bytes were delivered
-  kEnd,    // the input had ended before any byte of this read
-  kError,  // a read error occurred; nothing more will be delivered
-};
-
-struct LineRead {
-  ReadStatus status = ReadStatus::kEnd;
-  std::size_t length = 0;  // bytes delivered, NUL bytes included
-};
-
-// A run of translated text from one line. `text` holds no CR and no LF and
-// stays valid until the next read; `ends_line` says that the line's LF came
-// right after it. With kLine, the text is not empty or the line ends.
-struct LinePiece {
-  ReadStatus status = ReadStatus::kEnd;
-  std::string_view text;
-  bool ends_line = false;
-};
 
 enum class NameStatus { kName, kEnd, kTooLong, kError };
 
@@ -71,27 +50,16 @@ class TextReader {
   // counts: blocks of 256 KiB take less system time than blocks of 128 KiB,
   // and much less than blocks of 32 KiB.
   static constexpr std::size_t kBlockSize = 256 * 1024;
-  static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kScanSlack = scan::kSlack;
   // The block holds its bytes, the sentinel after them, and kScanSlack more:
   // a chunk loaded at the sentinel, narrow or wide, must stay inside it.
   static_assert(1 + kScanSlack >= scan::kWideChunkSize);
 
-  // A reader with no input: it reports the end until open() succeeds.
-  // `block_size` (> 0) is the most it asks of its source at once.
-  explicit TextReader(std::size_t block_size = kBlockSize);
-  // A reader over `source`, which must outlive it.
+  // A reader over `source`, which must outlive it and is read from where it
+  // stands. `block_size` (> 0) is the most it asks of its source at once.
   explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-
-  // Opens the existing file `name` for reading. False for every kind of
-  // failure, including a name that holds a NUL byte; nothing is created.
-  [[nodiscard]] bool open(std::string_view name);
-
-  // The next piece of the current line: at most `max_bytes` bytes of text,
-  // and its line end only if the text is shorter than that.
-  [[nodiscard]] LinePiece readPiece(std::size_t max_bytes = kNoLimit);
 
   // Bulk reading, for callers that translate raw input themselves. fill()
   // makes sure that raw input is waiting, reading a block if none is;
@@ -109,11 +77,6 @@ class TextReader {
   [[nodiscard]] bool canReadAhead() const;
   [[nodiscard]] ReadResult readAhead(std::uint64_t offset, char* buffer, std::size_t capacity);
 
-  // Copies translated bytes into `buffer` until it has copied an LF (kept),
-  // or capacity - 1 bytes, or the input ended; then stores a NUL after them.
-  // `capacity` is at least 2.
-  [[nodiscard]] LineRead readLine(char* buffer, std::size_t capacity);
-
   // Reads one name: translated bytes up to an LF or the end of input; the LF
   // is consumed, not stored, and a NUL follows the name. Nothing past the
   // LF is read from the source, so what follows stays there for others. A
@@ -122,15 +85,24 @@ class TextReader {
   // kEnd leaves `buffer` untouched.
   [[nodiscard]] NameRead readName(char* buffer, std::size_t capacity);
 
-  // Releases the opened file; a reader over a borrowed source just stops.
-  void close();
-
-  // The opened file (empty when reading from a borrowed source).
-  const HostFile& file() const { return file_; }
-
  private:
-  void start(ByteSource& source);
-  // readPiece(), asking the source for at most `read_size` bytes at a time.
+  enum class ReadStatus {
+    kLine,   // bytes were delivered
+    kEnd,    // the input had ended before any byte of this read
+    kError,  // a read error occurred; nothing more will be delivered
+  };
+  // A run of translated text from one line. `text` holds no CR and no LF and
+  // stays valid until the next read; `ends_line` says that the line's LF came
+  // right after it. With kLine, the text is not empty or the line ends.
+  struct LinePiece {
+    ReadStatus status = ReadStatus::kEnd;
+    std::string_view text;
+    bool ends_line = false;
+  };
+
+  // The next piece of the current line: at most `max_bytes` bytes of text,
+  // and its line end only if the text is shorter than that; the source is
+  // asked for at most `read_size` bytes at a time.
   LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
   // Reads the next raw block, of at most `read_size` bytes; false when the
   // input has ended.
@@ -138,8 +110,7 @@ class TextReader {
   // Ends the input at raw position `at` of the block, as a Ctrl-Z there does.
   void endInputAt(std::size_t at);
 
-  HostFile file_;
-  ByteSource* source_ = nullptr;
+  ByteSource& source_;
   std::size_t block_size_;
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate

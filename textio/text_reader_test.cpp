@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,124 +17,225 @@ using namespace std::string_literals;
 // not depend on where reads fall.
 const std::size_t kReadSizes[] = {1, 7, TextReader::kBlockSize};
 
-struct Lines {
-  std::vector<std::string> lines;
-  ReadStatus last = ReadStatus::kEnd;
+// How names reach the reader: from a pipe or a file, which readName() reads a
+// byte at a time, or from a console, a line at a time; in reads of at most
+// `read_size` bytes, into blocks of `block_size`.
+struct NameSource {
+  const char* name;
+  bool line_at_a_time;
+  std::size_t read_size;
+  std::size_t block_size;
+};
+const NameSource kNameSources[] = {
+    {"a pipe", false, TextReader::kBlockSize, TextReader::kBlockSize},
+    {"a console, whole lines", true, TextReader::kBlockSize, TextReader::kBlockSize},
+    {"a console, reads of 7", true, 7, TextReader::kBlockSize},
+    {"a console, blocks of 256", true, TextReader::kBlockSize, 256},
 };
 
-Lines readAllLines(TextReader& reader, std::size_t capacity) {
-  Lines out;
-  std::vector<char> buffer(capacity + 1, '#');
-  for (;;) {
-    LineRead got = reader.readLine(buffer.data(), capacity);
-    if (got.status != ReadStatus::kLine) {
-      out.last = got.status;
-      return out;
-    }
-    EXPECT_LT(got.length, capacity);
-    EXPECT_EQ(buffer[got.length], '\0');
-    EXPECT_EQ(buffer[capacity], '#') << "wrote past the capacity";
-    out.lines.emplace_back(buffer.data(), got.length);
+// What one readName() gave: a name, or a name too long, which has none.
+struct Got {
+  NameStatus status;
+  std::string name;
+  bool operator==(const Got&) const = default;
+};
+void PrintTo(const Got& got, std::ostream* os) {
+  if (got.status == NameStatus::kTooLong) {
+    *os << "(too long)";
+  } else {
+    *os << '"' << got.name << '"';
   }
 }
 
-// A book of many CR LF lines that straddle block boundaries, with a CR as the
-// last byte of the first block.
-std::string manyLines(std::string* expected) {
+std::vector<Got> names(const std::vector<std::string>& texts) {
+  std::vector<Got> all;
+  for (const std::string& text : texts) all.push_back({NameStatus::kName, text});
+  return all;
+}
+
+// Reads names into a buffer of `capacity` bytes until the input ends or
+// fails; `last` says which.
+std::vector<Got> readAllNames(TextReader& reader, std::size_t capacity, NameStatus* last) {
+  std::vector<Got> got;
+  std::vector<char> buffer(capacity + 1, '#');
+  for (;;) {
+    NameRead read = reader.readName(buffer.data(), capacity);
+    if (read.status == NameStatus::kEnd || read.status == NameStatus::kError) {
+      *last = read.status;
+      return got;
+    }
+    EXPECT_EQ(buffer[capacity], '#') << "wrote past the capacity";
+    if (read.status == NameStatus::kTooLong) {
+      got.push_back({NameStatus::kTooLong, ""});
+      continue;
+    }
+    EXPECT_LT(read.length, capacity);
+    EXPECT_EQ(buffer[read.length], '\0');
+    got.push_back({NameStatus::kName, std::string(buffer.data(), read.length)});
+  }
+}
+
+// Three blocks' worth of CR LF lines of many lengths, so that reads of any
+// size end everywhere in them; one line's CR is doubled.
+std::string manyLines(std::vector<std::string>* expected) {
   std::string raw;
   for (int i = 0; raw.size() < 3 * TextReader::kBlockSize; ++i) {
     std::string text = "line " + std::to_string(i) + std::string(i % 97, 'x');
     raw += text + "\r\n";
-    *expected += text + "\n";
+    expected->push_back(text);
   }
-  raw.insert(TextReader::kBlockSize - 1, "\r");
-  return raw;
+  const std::size_t cr_at = TextReader::kBlockSize - 1;
+  return raw.substr(0, cr_at) + '\r' + raw.substr(cr_at);
 }
 
-TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
-  std::string big_expected;
-  std::string big = manyLines(&big_expected);
+TEST(TextReaderTest, TranslatesNamesWhereverReadsFall) {
+  std::vector<std::string> big_expected;
+  const std::string big = manyLines(&big_expected);
+  const std::string a255(255, 'a');  // a console block of 256 ends after it
   struct Case {
     const char* name;
     std::string input;
-    std::vector<std::string> lines;
+    std::vector<Got> names;
   };
   const std::vector<Case> cases = {
       {"empty", "", {}},
-      {"crlf and lf ends, last line open", "A\r\nB\nC\rD"s, {"A\n", "B\n", "CD"}},
+      {"crlf and lf ends, last line open", "A\r\nB\nC\rD"s, names({"A", "B", "CD"})},
       {"ctrl-z ends the input",
        "A\n\x1a"
        "B\n"s,
-       {"A\n"}},
+       names({"A"})},
       {"ctrl-z first",
        "\x1a"
        "A\r\n"s,
        {}},
-      {"ctrl-z in mid-line", "AB\x1a\r\nC"s, {"AB"}},
-      {"lone and doubled cr", "\rA\r\r\nB\r"s, {"A\n", "B"}},
-      {"lone cr ending a chunk, text after it",
-       std::string(63, 'a') + "\r" + std::string(99, 'b'),
-       {std::string(63, 'a') + std::string(99, 'b')}},
-      {"empty lines", "\r\n\n\r\n"s, {"\n", "\n", "\n"}},
-      {"nul bytes are data", "\0A\0\r\n\0"s, {"\0A\0\n"s, "\0"s}},
+      {"ctrl-z in mid-line", "AB\x1a\r\nC"s, names({"AB"})},
+      {"lone and doubled cr", "\rA\r\r\nB\r"s, names({"A", "B"})},
+      {"lone cr ending a chunk, text after it", std::string(63, 'a') + "\r" + std::string(99, 'b'),
+       names({std::string(63, 'a') + std::string(99, 'b')})},
+      {"cr ending a block, lf in the next", a255 + "\r\nb", names({a255, "b"})},
+      {"cr ending a block, text in the next", a255 + "\rcc\n", names({a255 + "cc"})},
+      {"empty lines", "\r\n\n\r\n"s, names({"", "", ""})},
+      {"nul bytes are data", "\0A\0\r\n\0"s, names({"\0A\0"s, "\0"s})},
       {"shift-jis passes unchanged",
        "\x83t\x83@\x83"
        "C\x83\x8b\r\n"s,
-       {"\x83t\x83@\x83"
-        "C\x83\x8b\n"s}},
+       names({"\x83t\x83@\x83"
+              "C\x83\x8b"s})},
+      {"many lines", big, names(big_expected)},
+      // A name too long is left as soon as its first byte too many has come;
+      // the next read goes on with the rest of its line.
+      {"one byte too long, then the line's rest",
+       std::string(600, 'a') + "\r\nb",
+       {{NameStatus::kTooLong, ""},
+        {NameStatus::kName, std::string(100, 'a')},
+        {NameStatus::kName, "b"}}},
+      {"longest that fits", std::string(499, 'a') + "\n", names({std::string(499, 'a')})},
+      {"one byte too long, the line end left",
+       std::string(500, 'a') + "\n",
+       {{NameStatus::kTooLong, ""}, {NameStatus::kName, ""}}},
+      {"twice too long",
+       std::string(1000, 'a'),
+       {{NameStatus::kTooLong, ""}, {NameStatus::kTooLong, ""}}},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
-      Lines got = readAllLines(reader, 500);
-      EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << read_size;
-      EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
+    for (const NameSource& from : kNameSources) {
+      MemorySource source(c.input, from.read_size);
+      source.setLineAtATime(from.line_at_a_time);
+      TextReader reader(source, from.block_size);
+      NameStatus last = NameStatus::kName;
+      EXPECT_EQ(readAllNames(reader, 500, &last), c.names) << c.name << ", from " << from.name;
+      EXPECT_EQ(last, NameStatus::kEnd) << c.name << ", from " << from.name;
     }
-  }
-  for (std::size_t read_size : kReadSizes) {
-    MemorySource source(big, read_size);
-    TextReader reader(source);
-    std::string joined;
-    for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
-    EXPECT_EQ(joined, big_expected) << "reads of " << read_size;
   }
 }
 
-TEST(TextReaderTest, CutsLinesAtTheCapacity) {
+// A read error ends the input, for names and blocks alike, and every later
+// read reports it again.
+TEST(TextReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
   struct Case {
     std::string input;
-    std::vector<std::size_t> lengths;
+    std::size_t read_size;
+    std::size_t fail_after;
   };
   const Case cases[] = {
-      {std::string(600, 'a') + "\r\n", {499, 102}},
-      {std::string(499, 'a') + "\n", {499, 1}},
-      {std::string(498, 'a') + "\n", {499}},
-      {std::string(1000, 'a'), {499, 499, 2}},
+      {"AB\nCD\nEF\n", 2, 0},
+      {"AB\nCD\nEF\n", 2, 3},
+      {"AB\nCD\nEF\n", 2, 5},
+      {"abc", 1, 2},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
-      std::vector<std::size_t> lengths;
-      for (const std::string& line : readAllLines(reader, 500).lines) {
-        lengths.push_back(line.size());
-      }
-      EXPECT_EQ(lengths, c.lengths) << c.input.size() << " bytes, reads of " << read_size;
+    MemorySource names_source(c.input, c.read_size, c.fail_after);
+    TextReader names_reader(names_source);
+    NameStatus last = NameStatus::kName;
+    EXPECT_LE(readAllNames(names_reader, 500, &last).size(), 1u);
+    EXPECT_EQ(last, NameStatus::kError) << "failing after " << c.fail_after;
+    char buffer[8];
+    EXPECT_EQ(names_reader.readName(buffer, sizeof buffer).status, NameStatus::kError);
+    EXPECT_EQ(names_reader.fill(), FillStatus::kError);
+
+    MemorySource blocks_source(c.input, c.read_size, c.fail_after);
+    blocks_source.setRereadable(true);
+    TextReader blocks_reader(blocks_source, 4);
+    FillStatus status;
+    while ((status = blocks_reader.fill()) == FillStatus::kWaiting) {
+      blocks_reader.consume(blocks_reader.waiting().end);
     }
+    EXPECT_EQ(status, FillStatus::kError) << "failing after " << c.fail_after;
+    EXPECT_EQ(blocks_reader.fill(), FillStatus::kError);
+    EXPECT_FALSE(blocks_reader.canReadAhead());
+    EXPECT_EQ(blocks_reader.readName(buffer, sizeof buffer).status, NameStatus::kError);
   }
 }
 
-TEST(TextReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
-  for (std::size_t fail_after : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
-    MemorySource source("AB\nCD\nEF\n", 2, fail_after);
-    TextReader reader(source);
-    Lines got = readAllLines(reader, 500);
-    EXPECT_EQ(got.last, ReadStatus::kError) << "failing after " << fail_after;
-    EXPECT_LE(got.lines.size(), 1u);
-    char buffer[8];
-    EXPECT_EQ(reader.readLine(buffer, sizeof buffer).status, ReadStatus::kError);
-  }
+// Blocks as the conversion takes them: each ends in a Ctrl-Z sentinel; a
+// look-ahead starts after the waiting bytes and moves nothing; a Ctrl-Z that
+// consume() stops at ends the input, and the look-ahead with it.
+TEST(TextReaderTest, HandsOutBlocksAndReadsAheadOfThem) {
+  const std::string input =
+      "0123456789"
+      "abc\x1a"
+      "def";
+  MemorySource source(input, 4);
+  source.setRereadable(true);
+  TextReader reader(source, 6);
+  char ahead[16];
+  auto readAhead = [&](std::uint64_t offset) {
+    const ReadResult got = reader.readAhead(offset, ahead, sizeof ahead);
+    return got.failed ? std::string("(failed)") : std::string(ahead, got.count);
+  };
+  auto waiting = [&] { return std::string(reader.waiting().begin, reader.waiting().size()); };
+
+  ASSERT_EQ(reader.fill(), FillStatus::kWaiting);
+  EXPECT_EQ(waiting(), "0123");
+  EXPECT_EQ(*reader.waiting().end, '\x1a') << "the sentinel";
+  ASSERT_TRUE(reader.canReadAhead());
+  EXPECT_EQ(readAhead(0), "4567");
+  EXPECT_EQ(readAhead(5), "9abc");
+  EXPECT_EQ(readAhead(13), "") << "the end";
+  EXPECT_EQ(waiting(), "0123") << "the look-ahead moved the stream";
+
+  reader.consume(reader.waiting().begin + 4);
+  ASSERT_EQ(reader.fill(), FillStatus::kWaiting);
+  EXPECT_EQ(waiting(), "4567");
+  EXPECT_EQ(readAhead(2), "abc\x1a");
+  reader.consume(reader.waiting().end);
+  ASSERT_EQ(reader.fill(), FillStatus::kWaiting);
+  ASSERT_EQ(reader.fill(), FillStatus::kWaiting) << "bytes still wait";
+  EXPECT_EQ(waiting(), "89ab");
+  reader.consume(reader.waiting().end);
+  ASSERT_EQ(reader.fill(), FillStatus::kWaiting);
+  EXPECT_EQ(waiting(),
+            "c\x1a"
+            "de");
+  reader.consume(reader.waiting().begin + 1);  // stops at the Ctrl-Z
+  EXPECT_FALSE(reader.canReadAhead());
+  EXPECT_EQ(reader.fill(), FillStatus::kEnd);
+
+  MemorySource pipe(input, 4);
+  TextReader from_pipe(pipe);
+  ASSERT_EQ(from_pipe.fill(), FillStatus::kWaiting);
+  EXPECT_FALSE(from_pipe.canReadAhead());
+  EXPECT_TRUE(from_pipe.readAhead(0, ahead, sizeof ahead).failed);
 }
 
 // Reads everything `source` still holds.
@@ -206,35 +306,6 @@ TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
       EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << read_size;
     }
   }
-}
-
-TEST(TextReaderTest, ReadNameReportsErrors) {
-  MemorySource source("abc", 1, 2);
-  TextReader reader(source);
-  char buffer[10];
-  EXPECT_EQ(reader.readName(buffer, sizeof buffer).status, NameStatus::kError);
-}
-
-TEST(TextReaderTest, OpensOnlyReadableFiles) {
-  const std::string name = ::testing::TempDir() + "text_reader_test_book.txt";
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fputs("A\r\n", file);
-  std::fclose(file);
-
-  TextReader reader;
-  char buffer[4];
-  EXPECT_EQ(reader.readLine(buffer, sizeof buffer).status, ReadStatus::kEnd);
-  EXPECT_FALSE(reader.open(""));
-  EXPECT_FALSE(reader.open(::testing::TempDir()));
-  EXPECT_FALSE(reader.open(name + ".missing"));
-  EXPECT_FALSE(reader.open(name + "\0.missing"s));
-  ASSERT_TRUE(reader.open(name));
-  LineRead got = reader.readLine(buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, got.length), "A\n");
-  reader.close();
-  EXPECT_EQ(reader.readLine(buffer, sizeof buffer).status, ReadStatus::kEnd);
-  std::remove(name.c_str());
 }
 
 }  // namespace

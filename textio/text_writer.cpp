@@ -1,44 +1,20 @@
 // SPDX-License-Identifier: MIT
+// TextWriter: the buffer, line ends, output built in place, and cut-back.
 #include "textio/text_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
 #include <utility>
 
 namespace kavro {
 
-TextWriter::TextWriter(std::size_t buffer_size)
-    : capacity_(buffer_size == 0 ? 1 : buffer_size), buffer_(new char[capacity_ + kScanSlack]) {
-  failed_ = true;
-}
-
-TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size) : TextWriter(buffer_size) {
-  sink_ = &sink;
-  failed_ = false;
-}
+TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size)
+    : sink_(sink),
+      capacity_(buffer_size == 0 ? 1 : buffer_size),
+      buffer_(new char[capacity_ + kScanSlack]) {}
 
 TextWriter::~TextWriter() { (void)flush(); }
-
-CreateResult TextWriter::create(std::string_view name) {
-  (void)close();
-  if (name.find('\0') != std::string_view::npos) return CreateResult::kCannotCreate;
-  const std::string path(name);
-  const HostFile::WriteOpen opened = file_.openForWriting(path.c_str());
-  if (opened == HostFile::WriteOpen::kFailed) return CreateResult::kCannotCreate;
-  sink_ = &file_;
-  handed_on_ = 0;
-  failed_ = false;
-  return opened == HostFile::WriteOpen::kCreatedNew ? CreateResult::kCreatedNew
-                                                    : CreateResult::kOpenedExisting;
-}
-
-bool TextWriter::emptyExisting() {
-  if (sink_ == &file_ && file_.emptyIfRegularFile()) return true;
-  failed_ = true;
-  return false;
-}
 
 void TextWriter::write(std::string_view text) {
   const char* at = text.data();
@@ -104,7 +80,7 @@ char* TextWriter::reserve(std::size_t kept, std::size_t more) {
 
 void TextWriter::drain() {
   if (!failed_ && used_ > 0) {
-    if (sink_->writeAll(buffer_.get(), used_)) {
+    if (sink_.writeAll(buffer_.get(), used_)) {
       handed_on_ += used_;
     } else {
       failed_ = true;
@@ -115,13 +91,12 @@ void TextWriter::drain() {
 
 bool TextWriter::cutBack(std::uint64_t length) {
   drain();
-  if (sink_ == nullptr) return false;
   if (failed_) {
     // Bytes past handed_on_ may be a failed write's unknown prefix.
-    (void)sink_->cutBack(std::min(length, handed_on_));
+    (void)sink_.cutBack(std::min(length, handed_on_));
     return false;
   }
-  if (!sink_->cutBack(length)) {
+  if (!sink_.cutBack(length)) {
     failed_ = true;
     return false;
   }
@@ -132,14 +107,6 @@ bool TextWriter::cutBack(std::uint64_t length) {
 bool TextWriter::flush() {
   drain();
   return !failed_;
-}
-
-bool TextWriter::close() {
-  bool ok = flush();
-  if (sink_ == &file_) ok = file_.close() && ok;
-  sink_ = nullptr;
-  failed_ = true;  // closed: nothing more is written
-  return ok;
 }
 
 }  // namespace kavro

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// TextWriter: writes DOS text to a file, standard output or any ByteSink.
+// TextWriter: writes DOS text to a ByteSink that it borrows (a file the
+// caller opened and will close, standard output, memory in tests).
 //
 // Every LF is written as CR LF; every other byte, CR and NUL included, as it
 // is. Output is collected in a buffer (kBufferSize bytes unless the maker
-// says otherwise) and handed on when the buffer is full, on flush() and on
-// close().
+// says otherwise) and handed on when the buffer is full, on flush() and when
+// the writer is destroyed.
 //
-// Errors are sticky: after the first failed write the writer drops further
-// output, failed() turns true, and flush() and close() report false. A writer
-// with nothing open (never created, or closed) fails every write too.
+// A writer has two states. It starts good. After the first write or cut-back
+// that fails it is failed, for good: it drops further output, failed() is
+// true and flush() reports false. Nothing else changes its state.
 #pragma once
 
 #include <cstddef>
@@ -17,16 +18,9 @@
 #include <string_view>
 
 #include "host/byte_stream.h"
-#include "host/host_file.h"
 #include "scan/common.h"
 
 namespace kavro {
-
-enum class CreateResult {
-  kCreatedNew,      // a file that did not exist
-  kOpenedExisting,  // an existing file, as it stands: emptyExisting() replaces it
-  kCannotCreate,    // no such folder, no permission, a NUL in the name...
-};
 
 class TextWriter {
  public:
@@ -38,24 +32,14 @@ class TextWriter {
   // must stay inside the buffer.
   static_assert(kScanSlack >= scan::kWideChunkSize);
 
-  // A writer with no output: every write fails until create() succeeds.
-  // `buffer_size` (> 0) is how much it collects before handing it on.
-  explicit TextWriter(std::size_t buffer_size = kBufferSize);
-  // A writer over `sink`, which must outlive it.
+  // A writer over `sink`, which must outlive it and is written from where it
+  // stands. `buffer_size` (> 0) is how much it collects before handing it on.
   explicit TextWriter(ByteSink& sink, std::size_t buffer_size = kBufferSize);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  // Hands on what is buffered; whoever needs to know that it arrived calls
+  // flush() first.
   ~TextWriter();
-
-  // Opens `name` for writing: a file that did not exist is created; an
-  // existing one is opened as it stands, and emptyExisting() replaces its
-  // contents once the caller knows it may.
-  [[nodiscard]] CreateResult create(std::string_view name);
-  // Empties the regular file that create() opened (a device or a pipe is
-  // left as it is); false if that failed, and the writer then fails too.
-  [[nodiscard]] bool emptyExisting();
-  // The created file.
-  const HostFile& file() const { return file_; }
 
   void write(std::string_view text);
   // Writes `text` and then a line end.
@@ -77,18 +61,17 @@ class TextWriter {
   std::uint64_t position() const { return handed_on_ + used_; }
 
   // Whether cutBack() works on this output.
-  [[nodiscard]] bool canCutBack() const { return sink_ != nullptr && sink_->canCutBack(); }
+  [[nodiscard]] bool canCutBack() const { return sink_.canCutBack(); }
   // Hands on what is committed, then drops all output past its first
   // `length` bytes; uncommitted bytes are abandoned. False if that failed.
   // After a write error it still cuts back, to no more than was written
   // whole, so that what failed leaves nothing half-written past `length`.
   [[nodiscard]] bool cutBack(std::uint64_t length);
 
-  // Hands everything buffered to the output; false if any write has failed.
+  // Hands everything buffered to the output; false if the writer has failed.
   [[nodiscard]] bool flush();
-  // Flushes, then releases a created file; false if anything was lost.
-  [[nodiscard]] bool close();
 
+  // True once a write or a cut-back has failed.
   bool failed() const { return failed_; }
 
  private:
@@ -98,8 +81,7 @@ class TextWriter {
   void append(const char* bytes, std::size_t count);
   void drain();
 
-  HostFile file_;
-  ByteSink* sink_ = nullptr;
+  ByteSink& sink_;
   std::size_t capacity_;  // grows only for reserve()
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -3,14 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "host/memory_stream.h"
-#include "textio/text_reader.h"
 
 namespace kavro {
 namespace {
@@ -65,17 +61,45 @@ TEST(TextWriterTest, KeepsEverySmallWriteAcrossBufferBoundaries) {
   EXPECT_EQ(sink.bytes(), expected);
 }
 
+// A writer is good until a write or a cut-back fails, and failed from then
+// on: nothing else, such as flushing or having written nothing yet, makes it
+// fail.
 TEST(TextWriterTest, AFailedWriteIsReportedAndSticks) {
   MemorySink sink(10);
   TextWriter writer(sink);
+  EXPECT_FALSE(writer.failed()) << "a new writer";
+  EXPECT_TRUE(writer.flush()) << "nothing written yet";
   writer.write("short\n");
   EXPECT_TRUE(writer.flush());
+  EXPECT_TRUE(writer.flush()) << "flushed twice";
+  EXPECT_FALSE(writer.failed());
   writer.write("this no longer fits\n");
   EXPECT_FALSE(writer.failed());  // still buffered
   EXPECT_FALSE(writer.flush());
   EXPECT_TRUE(writer.failed());
   writer.write("x");
-  EXPECT_FALSE(writer.close());
+  EXPECT_FALSE(writer.flush());
+  EXPECT_TRUE(writer.failed());
+  EXPECT_EQ(sink.bytes().substr(0, 7), "short\r\n");
+  EXPECT_EQ(sink.bytes().find('x'), std::string::npos) << "written after the failure";
+}
+
+// Cut back, a file drops what is past the length and is written on from
+// there; a pipe cannot be cut back, and the writer has failed.
+TEST(TextWriterTest, CutsBackWhereTheSinkCanAndFailsWhereItCannot) {
+  for (bool cut_backable : {true, false}) {
+    MemorySink sink;
+    sink.setCutBackable(cut_backable);
+    TextWriter writer(sink);
+    writer.write("abc\n");
+    EXPECT_EQ(writer.canCutBack(), cut_backable);
+    EXPECT_EQ(writer.cutBack(2), cut_backable);
+    EXPECT_EQ(writer.failed(), !cut_backable);
+    writer.write("d");
+    EXPECT_EQ(writer.position(), cut_backable ? 3u : 6u);
+    EXPECT_EQ(writer.flush(), cut_backable);
+    EXPECT_EQ(sink.bytes(), cut_backable ? "abd" : "abc\r\n");
+  }
 }
 
 TEST(TextWriterTest, ReservedOutputIsWrittenOnlyOnceCommitted) {
