@@ -7,22 +7,29 @@
 #include <cstring>
 #include <string>
 
-#include "scan/baseline.h"
+#include "scan/kernels.h"
+#include "textio/dos_bytes.h"
 
 namespace kavro {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kSub = '\x1a';
+using dos::kCr;
+using dos::kLf;
+constexpr char kSub = dos::kCtrlZ;
 
 bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
 
+// Control bytes are those up to Ctrl-Z: one test finds CR, LF and Ctrl-Z
+// among them.
+constexpr char kLastControlByte = kSub;
+static_assert(kCr <= kLastControlByte && kLf <= kLastControlByte && kLastControlByte >= 0);
+
 // The first CR, LF or Ctrl-Z in [in, limit), or `limit` if there is none.
 // Loads may reach a chunk past `limit`: the block's slack is there.
+template <typename Narrow>
 const char* findTextEnd(const char* in, const char* limit) {
   while (in < limit) {
-    std::uint32_t controls = scan::matchControlBytes(scan::load(in));
+    std::uint32_t controls = Narrow::matchUpTo(Narrow::load(in), kLastControlByte);
     if (controls == 0) {
       in += scan::kChunkSize;
       continue;
@@ -37,13 +44,15 @@ const char* findTextEnd(const char* in, const char* limit) {
 
 }  // namespace
 
-TextReader::TextReader(std::size_t block_size)
+TextReader::TextReader(std::size_t block_size, ScanPath path)
     : block_size_(block_size == 0 ? 1 : block_size),
+      path_(path),
       block_(new char[block_size_ + 1 + kScanSlack]) {
   endInputAt(0);
 }
 
-TextReader::TextReader(ByteSource& source, std::size_t block_size) : TextReader(block_size) {
+TextReader::TextReader(ByteSource& source, std::size_t block_size, ScanPath path)
+    : TextReader(block_size, path) {
   start(source);
 }
 
@@ -100,7 +109,8 @@ LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
     }
     const char* start = block_.get() + pos_;
     const std::size_t reach = std::min(max_bytes, end_ - pos_);
-    const char* stop = findTextEnd(start, start + reach);
+    const char* stop = scan::withNarrowKernels(
+        path_, [&](auto kernels) { return findTextEnd<decltype(kernels)>(start, start + reach); });
     std::string_view text(start, static_cast<std::size_t>(stop - start));
     pos_ += text.size();
     if (text.size() == max_bytes) return {ReadStatus::kLine, text, false};

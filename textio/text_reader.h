@@ -7,8 +7,9 @@
 //
 // Raw input is read in blocks (kBlockSize bytes unless the maker says
 // otherwise). readLine(), readPiece() and readName() translate it themselves,
-// many bytes at a time (scan/baseline.h); readName() never reads past the
-// name's line end. Bulk callers translate blocks on their own instead:
+// many bytes at a time, on the scanning path the reader is given;
+// readName() never reads past the name's line end. Bulk callers translate
+// blocks on their own instead:
 // fill() makes one wait, waiting() hands out its raw bytes, consume() says how
 // far they were used. A read error ends the input and is reported by every
 // later read.
@@ -23,6 +24,7 @@
 #include "host/byte_stream.h"
 #include "host/host_file.h"
 #include "scan/common.h"
+#include "scan/scan_path.h"
 
 namespace kavro {
 
@@ -78,10 +80,12 @@ class TextReader {
   static_assert(1 + kScanSlack >= scan::kWideChunkSize);
 
   // A reader with no input: it reports the end until open() succeeds.
-  // `block_size` (> 0) is the most it asks of its source at once.
-  explicit TextReader(std::size_t block_size = kBlockSize);
+  // `block_size` (> 0) is the most it asks of its source at once; `path`,
+  // which this processor must have, scans lines and names.
+  explicit TextReader(std::size_t block_size = kBlockSize, ScanPath path = pickScanPath());
   // A reader over `source`, which must outlive it.
-  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize);
+  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize,
+                      ScanPath path = pickScanPath());
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -141,6 +145,7 @@ class TextReader {
   HostFile file_;
   ByteSource* source_ = nullptr;
   std::size_t block_size_;
+  ScanPath path_;
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "host/memory_stream.h"
+#include "scan/scan_path_testing.h"
 
 namespace kavro {
 namespace {
 
 using namespace std::string_literals;
 
-// Underlying read sizes that every case is fed through: the translation must
-// not depend on where reads fall.
-const std::size_t kReadSizes[] = {1, 7, TextReader::kBlockSize};
+// Underlying read sizes that every case is fed through, on every scanning
+// path: the translation must depend on neither.
+const std::vector<std::size_t> kReadSizes = {1, 7, TextReader::kBlockSize};
 
 struct Lines {
   std::vector<std::string> lines;
@@ -85,21 +86,21 @@ TEST(TextReaderTest, TranslatesLinesWhereverReadsFall) {
         "C\x83\x8b\n"s}},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
+    forEachWay(kReadSizes, [&](const Way& way) {
+      MemorySource source(c.input, way.read_size);
+      TextReader reader(source, TextReader::kBlockSize, way.path);
       Lines got = readAllLines(reader, 500);
-      EXPECT_EQ(got.lines, c.lines) << c.name << ", reads of " << read_size;
+      EXPECT_EQ(got.lines, c.lines) << c.name << ", " << way;
       EXPECT_EQ(got.last, ReadStatus::kEnd) << c.name;
-    }
+    });
   }
-  for (std::size_t read_size : kReadSizes) {
-    MemorySource source(big, read_size);
-    TextReader reader(source);
+  forEachWay(kReadSizes, [&](const Way& way) {
+    MemorySource source(big, way.read_size);
+    TextReader reader(source, TextReader::kBlockSize, way.path);
     std::string joined;
     for (const std::string& line : readAllLines(reader, 500).lines) joined += line;
-    EXPECT_EQ(joined, big_expected) << "reads of " << read_size;
-  }
+    EXPECT_EQ(joined, big_expected) << way;
+  });
 }
 
 TEST(TextReaderTest, CutsLinesAtTheCapacity) {
@@ -114,15 +115,15 @@ TEST(TextReaderTest, CutsLinesAtTheCapacity) {
       {std::string(1000, 'a'), {499, 499, 2}},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
+    forEachWay(kReadSizes, [&](const Way& way) {
+      MemorySource source(c.input, way.read_size);
+      TextReader reader(source, TextReader::kBlockSize, way.path);
       std::vector<std::size_t> lengths;
       for (const std::string& line : readAllLines(reader, 500).lines) {
         lengths.push_back(line.size());
       }
-      EXPECT_EQ(lengths, c.lengths) << c.input.size() << " bytes, reads of " << read_size;
-    }
+      EXPECT_EQ(lengths, c.lengths) << c.input.size() << " bytes, " << way;
+    });
   }
 }
 
@@ -191,20 +192,20 @@ TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
       {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}, ""},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
+    forEachWay(kReadSizes, [&](const Way& way) {
+      MemorySource source(c.input, way.read_size);
+      TextReader reader(source, TextReader::kBlockSize, way.path);
       for (const Expected& want : c.names) {
         char buffer[10];
         NameRead got = reader.readName(buffer, sizeof buffer);
-        EXPECT_EQ(got.status, want.status) << c.title << ", reads of " << read_size;
+        EXPECT_EQ(got.status, want.status) << c.title << ", " << way;
         if (want.status == NameStatus::kName) {
-          EXPECT_EQ(std::string(buffer, got.length), want.name) << c.title;
+          EXPECT_EQ(std::string(buffer, got.length), want.name) << c.title << ", " << way;
           EXPECT_EQ(buffer[got.length], '\0') << c.title;
         }
       }
-      EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << read_size;
-    }
+      EXPECT_EQ(restOf(source), c.rest) << c.title << ", " << way;
+    });
   }
 }
 
