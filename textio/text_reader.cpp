@@ -22,7 +22,8 @@ bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
 // Control bytes are those up to Ctrl-Z: one test finds CR, LF and Ctrl-Z
 // among them.
 constexpr char kLastControlByte = kSub;
-static_assert(kCr <= kLastControlByte && kLf <= kLastControlByte && kLastControlByte >= 0);
+static_assert(kCr <= kLastControlByte && kLf <= kLastControlByte &&
+              static_cast<unsigned char>(kLastControlByte) <= 0x7f);
 
 // The first CR, LF or Ctrl-Z in [in, limit), or `limit` if there is none.
 // Loads may reach a chunk past `limit`: the block's slack is there.
