@@ -2,8 +2,7 @@
 // The AVX2 scanning path, for x86-64 processors that have AVX2 and BMI2:
 // 64 bytes at a time, in two 32-byte registers, classified with one compare
 // per byte value and copied with two stores; other chunks go the SSE2 way.
-// Builds for other processors have no Kernels here, and supported() is
-// false.
+// Builds for other processors have none of it.
 //
 // Every function here carries KAVRO2CSV_AVX2 and is inlined only into code
 // that does: the callers' loops are instantiated inside such a function, and
@@ -18,24 +17,10 @@
 
 #if KAVRO2CSV_SCAN_WIDE
 #include <immintrin.h>
+// What scan_path.cpp asks of the processor before it takes this path.
 #define KAVRO2CSV_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
-#endif
 
 namespace kavro::scan::avx2 {
-
-// True when this processor has these instructions (whether they are fast
-// here is the picker's question: scan_path.cpp).
-inline bool supported() {
-#if KAVRO2CSV_SCAN_WIDE
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
-
-#if KAVRO2CSV_SCAN_WIDE
 
 struct Kernels {
   // The kernels that chunks the wide loop declines go to.
@@ -96,6 +81,6 @@ struct Kernels {
   }
 };
 
-#endif
-
 }  // namespace kavro::scan::avx2
+
+#endif

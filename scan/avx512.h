@@ -2,8 +2,7 @@
 // The AVX-512 scanning path, for x86-64 processors with AVX512BW and VBMI2:
 // 64 bytes in one register, classified into mask registers, and joined with
 // one compress instead of a store per join; other chunks go the SSE2 way.
-// Builds for other processors have no Kernels here, and supported() is
-// false.
+// Builds for other processors have none of it.
 //
 // Every function here carries KAVRO2CSV_AVX512 and is inlined only into code
 // that does: the callers' loops are instantiated inside such a function, and
@@ -19,26 +18,11 @@
 
 #if KAVRO2CSV_SCAN_WIDE
 #include <immintrin.h>
+// What scan_path.cpp asks of the processor before it takes this path.
 #define KAVRO2CSV_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
-#endif
 
 namespace kavro::scan::avx512 {
-
-// True when this processor and its operating system run these
-// instructions (the latter is part of what the compiler's check asks).
-inline bool supported() {
-#if KAVRO2CSV_SCAN_WIDE
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
-
-#if KAVRO2CSV_SCAN_WIDE
 
 struct Kernels {
   // The kernels that chunks the wide loop declines go to.
@@ -74,6 +58,6 @@ struct Kernels {
   }
 };
 
-#endif
-
 }  // namespace kavro::scan::avx512
+
+#endif

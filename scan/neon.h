@@ -2,7 +2,7 @@
 // The NEON scanning path, which every AArch64 processor has: a chunk is two
 // 16-byte registers. NEON has no byte mask instruction; the mask is gathered
 // by weighting each matching byte with its bit and adding neighbours. Builds
-// for other processors have no Kernels here, and supported() is false.
+// for other processors have none of it.
 #pragma once
 
 #include <cstdint>
@@ -11,28 +11,19 @@
 
 #if KAVRO2CSV_SCAN_NEON
 #include <arm_neon.h>
-#endif
 
 namespace kavro::scan::neon {
 
-inline bool supported() { return KAVRO2CSV_SCAN_NEON != 0; }
-
-#if KAVRO2CSV_SCAN_NEON
-
 struct Kernels {
-  struct Chunk {
-    uint8x16_t low;
-    uint8x16_t high;
-  };
+  // Loaded and stored as a pair, with one instruction.
+  using Chunk = uint8x16x2_t;
 
   static Chunk load(const char* bytes) {
-    return {vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes)),
-            vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes + 16))};
+    return vld1q_u8_x2(reinterpret_cast<const std::uint8_t*>(bytes));
   }
 
   static void store(char* bytes, const Chunk& chunk) {
-    vst1q_u8(reinterpret_cast<std::uint8_t*>(bytes), chunk.low);
-    vst1q_u8(reinterpret_cast<std::uint8_t*>(bytes + 16), chunk.high);
+    vst1q_u8_x2(reinterpret_cast<std::uint8_t*>(bytes), chunk);
   }
 
   static std::uint32_t maskOf(uint8x16_t low_marks, uint8x16_t high_marks) {
@@ -52,16 +43,16 @@ struct Kernels {
       return vorrq_u8(vorrq_u8(vceqq_u8(lanes, first), vceqq_u8(lanes, second)),
                       vceqq_u8(lanes, third));
     };
-    return maskOf(marks(chunk.low), marks(chunk.high));
+    return maskOf(marks(chunk.val[0]), marks(chunk.val[1]));
   }
 
   // The bytes from 0 to `last` (at most 0x7f).
   static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
     const uint8x16_t limit = vdupq_n_u8(static_cast<std::uint8_t>(last));
-    return maskOf(vcleq_u8(chunk.low, limit), vcleq_u8(chunk.high, limit));
+    return maskOf(vcleq_u8(chunk.val[0], limit), vcleq_u8(chunk.val[1], limit));
   }
 };
 
-#endif
-
 }  // namespace kavro::scan::neon
+
+#endif

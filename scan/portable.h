@@ -14,8 +14,6 @@
 
 namespace kavro::scan::portable {
 
-inline bool supported() { return true; }
-
 inline constexpr unsigned kWords = kChunkSize / 8;
 
 inline std::uint64_t fromMemoryOrder(std::uint64_t word) {

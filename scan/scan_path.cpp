@@ -5,42 +5,54 @@
 
 #include <cstdlib>
 
-#include "scan/avx2.h"
-#include "scan/avx512.h"
-#include "scan/neon.h"
-#include "scan/portable.h"
-#include "scan/sse2.h"
+#include "scan/common.h"
 
 namespace kavro {
 namespace {
 
+bool always() { return true; }
+bool never() { return false; }
+
+#if KAVRO2CSV_SCAN_WIDE
+// The instructions that the AVX2 path's target attribute allows (avx2.h).
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+// Those of the AVX-512 path (avx512.h); the compiler's check also asks
+// whether the operating system saves the AVX-512 registers.
+bool hasAvx512() {
+  return hasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2");
+}
+
+// The first two generations of AMD's Zen have AVX2 but take hundreds of
+// cycles for a bit deposit, which the AVX2 path does for every 64 bytes.
+bool depositsSlowly() { return __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2"); }
+#else
+bool hasAvx2() { return false; }
+bool hasAvx512() { return false; }
+bool depositsSlowly() { return false; }
+#endif
+
 struct PathEntry {
   ScanPath path;
   std::string_view name;
-  bool (*supported)();  // false too where this build lacks the path
+  bool (*supported)();  // false where this build lacks the path
 };
 
 // Every path, in the order of ScanPath.
 constexpr PathEntry kPaths[] = {
-    {ScanPath::kPortable, "portable", scan::portable::supported},
-    {ScanPath::kSse2, "sse2", scan::sse2::supported},
-    {ScanPath::kNeon, "neon", scan::neon::supported},
-    {ScanPath::kAvx2, "avx2", scan::avx2::supported},
-    {ScanPath::kAvx512, "avx512", scan::avx512::supported},
+    {ScanPath::kPortable, "portable", always},
+    {ScanPath::kSse2, "sse2", KAVRO2CSV_SCAN_SSE2 ? always : never},
+    {ScanPath::kNeon, "neon", KAVRO2CSV_SCAN_NEON ? always : never},
+    {ScanPath::kAvx2, "avx2", hasAvx2},
+    {ScanPath::kAvx512, "avx512", hasAvx512},
 };
 
 const PathEntry& entryOf(ScanPath path) { return kPaths[static_cast<int>(path)]; }
-
-// The first two generations of AMD's Zen have AVX2 but take hundreds of
-// cycles for a bit deposit, which the AVX2 path does for every 64 bytes.
-bool depositsSlowly() {
-#if KAVRO2CSV_SCAN_WIDE
-  __builtin_cpu_init();
-  return __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2");
-#else
-  return false;
-#endif
-}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The SSE2 scanning path, which every x86-64 processor has: a chunk is two
-// 16-byte registers. Builds for other processors have no Kernels here, and
-// supported() is false.
+// 16-byte registers. Builds for other processors have none of it.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +9,8 @@
 
 #if KAVRO2CSV_SCAN_SSE2
 #include <emmintrin.h>
-#endif
 
 namespace kavro::scan::sse2 {
-
-inline bool supported() { return KAVRO2CSV_SCAN_SSE2 != 0; }
-
-#if KAVRO2CSV_SCAN_SSE2
 
 struct Kernels {
   struct Chunk {
@@ -59,6 +53,6 @@ struct Kernels {
   }
 };
 
-#endif
-
 }  // namespace kavro::scan::sse2
+
+#endif
