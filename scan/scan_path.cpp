@@ -3,7 +3,9 @@
 // the one place that reads KAVRO2CSV_SCAN_PATH.
 #include "scan/scan_path.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 
 #include "scan/common.h"
 
@@ -52,7 +54,15 @@ constexpr PathEntry kPaths[] = {
     {ScanPath::kAvx512, "avx512", hasAvx512},
 };
 
-const PathEntry& entryOf(ScanPath path) { return kPaths[static_cast<int>(path)]; }
+constexpr bool inOrder() {
+  for (std::size_t i = 0; i < std::size(kPaths); ++i) {
+    if (static_cast<std::size_t>(kPaths[i].path) != i) return false;
+  }
+  return true;
+}
+static_assert(inOrder(), "kPaths is indexed by ScanPath");
+
+const PathEntry& entryOf(ScanPath path) { return kPaths[static_cast<std::size_t>(path)]; }
 
 }  // namespace
 
