@@ -7,35 +7,41 @@
 // a line. Text goes to `sink.out`; the sink is told of each line end instead
 // of being given the LF.
 //
-// Three loops do it, all here:
-// - the baseline loop takes 32-byte chunks at a fixed stride, so that the
-//   next load never waits for the outcome of this one, and copies each run of
-//   text between stops with one chunk store, its surplus overwritten by what
-//   follows;
-// - the byte loop takes what the baseline loop finds awkward (a run of CRs);
+// Three loops do it, all here, each a template over a path's kernels
+// (scan/kernels.h), so that every path has its own instantiations:
+// - the narrow loop (portable, SSE2, NEON) takes 32-byte chunks at a fixed
+//   stride, so that the next load never waits for the outcome of this one,
+//   and copies each run of text between stops with one chunk store, its
+//   surplus overwritten by what follows;
+// - the byte loop takes what the narrow loop finds awkward (a run of CRs);
 // - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every line end
 //   is a CR LF and that hold no Ctrl-Z: the sink decides which line ends are
 //   joined (the CR becomes its joiner, the LF goes) and which stay CR LF, and
-//   the chunk is copied so in one go. Other chunks go the baseline way.
+//   the chunk is copied so in one go. Other chunks go the narrow way, on the
+//   wide path's narrow kernels.
 //
 // A CR LF may straddle two wide chunks: the CR is the last byte of one, the
 // LF the first of the next. The wide loop alone deals with it: the CR is
 // copied as it stands, and then either the next chunk joins its LF into it
 // (the CR becomes the joiner: copyJoining() joins a mark on its first byte
 // into the byte before `out`) or keeps it, or, if the next chunk goes the
-// baseline way, the CR is taken back out, since that way drops it itself.
+// narrow way, the CR is taken back out, since that way drops it itself.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 
-#include "scan/avx2.h"
-#include "scan/avx512.h"
-#include "scan/baseline.h"
+#include "scan/kernels.h"
 #include "scan/scan_path.h"
+#include "textio/dos_bytes.h"
 
 namespace kavro {
+
+namespace translation {
+// Stands for any wide path's kernels where LineSink names them.
+struct AnyWideKernels {};
+}  // namespace translation
 
 // What translateBlock() needs of whoever takes the text.
 //
@@ -49,19 +55,22 @@ namespace kavro {
 // a chunk (bit i for byte i; each LF comes right after a CR) and the places
 // with an LF two bytes before them (so an LF there ends an empty line); it
 // sets `joins` to the LFs to join with kJoiner, or returns false to decline
-// the chunk. endCrLfRun(from, to) then ends a run that took the raw bytes
-// [from, to), every line end in them a CR LF, kept whole or joined into one
-// byte. For example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at
-// bytes 2, 5 and 8; RecordBuilder joins the first two, and the chunk is
-// copied as "A,B,C\r\n".
+// the chunk. endCrLfRun<Wide>(from, to) then ends a run that took the raw
+// bytes [from, to), every line end in them a CR LF, kept whole or joined into
+// one byte. Both are given the wide path's kernels (scan/kernels.h). For
+// example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5
+// and 8; RecordBuilder joins the first two, and the chunk is copied as
+// "A,B,C\r\n".
 template <typename Sink>
 concept LineSink = requires(Sink sink, const char* in, std::uint64_t mask, std::uint64_t& joins) {
   requires std::same_as<decltype(sink.out), char*>;
   { Sink::kJoiner } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
-  { sink.template joinCrLfChunk<scan::NoWidePath>(mask, mask, joins) } -> std::same_as<bool>;
-  sink.endCrLfRun(in, in);
+  {
+    sink.template joinCrLfChunk<translation::AnyWideKernels>(mask, mask, joins)
+    } -> std::same_as<bool>;
+  sink.template endCrLfRun<translation::AnyWideKernels>(in, in);
 };
 
 namespace translation {
@@ -71,10 +80,10 @@ namespace translation {
 template <LineSink Sink>
 const char* translateBytes(const char* from, const char* to, Sink& sink) {
   for (const char* at = from; at < to; ++at) {
-    if (*at == '\r') continue;
-    if (*at == '\n') {
+    if (*at == dos::kCr) continue;
+    if (*at == dos::kLf) {
       sink.endLine();
-    } else if (*at == '\x1a') {
+    } else if (*at == dos::kCtrlZ) {
       return at;
     } else {
       *sink.out++ = *at;
@@ -83,14 +92,14 @@ const char* translateBytes(const char* from, const char* to, Sink& sink) {
   return nullptr;
 }
 
-// The baseline loop's step, for the chunk at `in`: nullptr to go on, else the
+// The narrow loop's step, for the chunk at `in`: nullptr to go on, else the
 // Ctrl-Z (or sentinel) it stopped at.
-template <LineSink Sink>
+template <typename Narrow, LineSink Sink>
 [[gnu::always_inline]] inline const char* translateChunk(const char* in, Sink& sink) {
-  scan::Chunk chunk = scan::load(in);
-  std::uint32_t stops = scan::matchAny(chunk, '\n', '\r', '\x1a');
+  const auto chunk = Narrow::load(in);
+  std::uint32_t stops = Narrow::matchAny(chunk, dos::kLf, dos::kCr, dos::kCtrlZ);
   if (stops == 0) {
-    scan::store(sink.out, chunk);
+    Narrow::store(sink.out, chunk);
     sink.out += scan::kChunkSize;
     return nullptr;
   }
@@ -98,52 +107,52 @@ template <LineSink Sink>
   do {
     unsigned at_index = scan::firstHit(stops);
     const char* at = in + at_index;
-    scan::store(sink.out, scan::load(from));
+    Narrow::store(sink.out, Narrow::load(from));
     sink.out += at - from;
     from = at + 1;
     stops &= stops - 1;
-    if (*at == '\r') {
+    if (*at == dos::kCr) {
       // Dropped; a CR LF inside the chunk is taken as one line end.
-      if (*from != '\n' || at_index == scan::kChunkSize - 1) {
-        if (*from != '\r') continue;
+      if (*from != dos::kLf || at_index == scan::kChunkSize - 1) {
+        if (*from != dos::kCr) continue;
         return translateBytes(from, in + scan::kChunkSize, sink);  // a run of CRs
       }
       ++from;
       stops &= stops - 1;
-    } else if (*at != '\n') {
+    } else if (*at != dos::kLf) {
       return at;
     }
     sink.endLine();
   } while (stops != 0);
-  scan::store(sink.out, scan::load(from));
+  Narrow::store(sink.out, Narrow::load(from));
   sink.out += in + scan::kChunkSize - from;
   return nullptr;
 }
 
-template <LineSink Sink>
-const char* translateBaseline(const char* in, Sink& block_sink) {
+template <typename Narrow, LineSink Sink>
+const char* translateNarrow(const char* in, Sink& block_sink) {
   // A copy of the sink lives in registers: the bytes stored through its
   // pointer might otherwise be taken to change it.
   Sink sink = block_sink;
   const char* stop;
-  while ((stop = translateChunk(in, sink)) == nullptr) in += scan::kChunkSize;
+  while ((stop = translateChunk<Narrow>(in, sink)) == nullptr) in += scan::kChunkSize;
   block_sink = sink;
   return stop;
 }
 
-// Both halves of a wide chunk, the baseline way.
-template <LineSink Sink>
+// Both halves of a wide chunk, the narrow way.
+template <typename Narrow, LineSink Sink>
 [[gnu::noinline]] const char* translateWideChunkGenerally(const char* in, Sink& sink) {
-  if (const char* stop = translateChunk(in, sink)) return stop;
-  return translateChunk(in + scan::kChunkSize, sink);
+  if (const char* stop = translateChunk<Narrow>(in, sink)) return stop;
+  return translateChunk<Narrow>(in + scan::kChunkSize, sink);
 }
 
 // The wide loop: runs of CR LF chunks go to the sink whole, the rest the
-// baseline way, which ends at the block's sentinel.
+// narrow way, which ends at the block's sentinel.
 template <typename Wide, LineSink Sink>
 [[gnu::always_inline]] inline const char* translateWide(const char* in, Sink& block_sink) {
   constexpr unsigned kLastByte = scan::kWideChunkSize - 1;
-  Sink sink = block_sink;  // in registers, as in translateBaseline()
+  Sink sink = block_sink;  // in registers, as in translateNarrow()
   for (;; in += scan::kWideChunkSize) {
     const char* run_from = in;
     // 1 when the last chunk taken ended in a CR, copied as it stands: this
@@ -154,37 +163,42 @@ template <typename Wide, LineSink Sink>
     // start of a run, an empty line so far counts as an LF just before.
     std::uint64_t ends_before = sink.lineIsEmpty() ? 2 : 0;
     for (;; in += scan::kWideChunkSize) {
-      const scan::WideMasks masks = Wide::classify(in);
-      if (masks.sub) break;
+      const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
+      if (masks.any_third) break;  // a Ctrl-Z
+      const std::uint64_t line_ends = masks.first;
       // Every LF after a CR, and every CR before an LF.
-      if (((masks.crs << 1) | cr_carried) != masks.line_ends) break;
+      if (((masks.second << 1) | cr_carried) != line_ends) break;
       // An LF here closes an empty line where one stands two bytes before.
-      const std::uint64_t ends_two_before = (masks.line_ends << 2) | ends_before;
+      const std::uint64_t ends_two_before = (line_ends << 2) | ends_before;
       std::uint64_t joins;
-      if (!sink.template joinCrLfChunk<Wide>(masks.line_ends, ends_two_before, joins)) break;
+      if (!sink.template joinCrLfChunk<Wide>(line_ends, ends_two_before, joins)) break;
       // An LF joined at the chunk's first byte turns the CR carried from the
       // chunk before, last in `out`, into the joiner.
       sink.out += Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
-      cr_carried = masks.crs >> kLastByte;
-      ends_before = masks.line_ends >> (kLastByte - 1);
+      cr_carried = masks.second >> kLastByte;
+      ends_before = line_ends >> (kLastByte - 1);
     }
-    sink.out -= cr_carried;  // the baseline way drops that CR itself
-    sink.endCrLfRun(run_from, in - cr_carried);
+    sink.out -= cr_carried;  // the narrow way drops that CR itself
+    sink.template endCrLfRun<Wide>(run_from, in - cr_carried);
     block_sink = sink;
-    if (const char* stop = translateWideChunkGenerally(in, block_sink)) return stop;
+    if (const char* stop = translateWideChunkGenerally<typename Wide::Narrow>(in, block_sink)) {
+      return stop;
+    }
     sink = block_sink;
   }
 }
 
+#if KAVRO2CSV_SCAN_WIDE
 template <LineSink Sink>
 KAVRO2CSV_AVX2 const char* translateAvx2(const char* in, Sink& sink) {
-  return translateWide<scan::Avx2>(in, sink);
+  return translateWide<scan::avx2::Kernels>(in, sink);
 }
 
 template <LineSink Sink>
 KAVRO2CSV_AVX512 const char* translateAvx512(const char* in, Sink& sink) {
-  return translateWide<scan::Avx512>(in, sink);
+  return translateWide<scan::avx512::Kernels>(in, sink);
 }
+#endif
 
 }  // namespace translation
 
@@ -193,13 +207,13 @@ KAVRO2CSV_AVX512 const char* translateAvx512(const char* in, Sink& sink) {
 // `path` must be one this processor has.
 template <LineSink Sink>
 const char* translateBlock(ScanPath path, const char* in, Sink& sink) {
-  if constexpr (scan::Avx512::kAvailable) {
-    if (path == ScanPath::kAvx512) return translation::translateAvx512(in, sink);
-  }
-  if constexpr (scan::Avx2::kAvailable) {
-    if (path == ScanPath::kAvx2) return translation::translateAvx2(in, sink);
-  }
-  return translation::translateBaseline(in, sink);
+#if KAVRO2CSV_SCAN_WIDE
+  if (path == ScanPath::kAvx512) return translation::translateAvx512(in, sink);
+  if (path == ScanPath::kAvx2) return translation::translateAvx2(in, sink);
+#endif
+  return scan::withNarrowKernels(path, [&](auto kernels) {
+    return translation::translateNarrow<decltype(kernels)>(in, sink);
+  });
 }
 
 }  // namespace kavro

@@ -28,6 +28,7 @@ struct LineFeedSink {
     joins = line_ends;
     return true;
   }
+  template <typename Wide>
   void endCrLfRun(const char*, const char*) {}
 };
 static_assert(LineSink<LineFeedSink>);

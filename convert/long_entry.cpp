@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/record_builder.h"
+#include "textio/dos_bytes.h"
 
 namespace kavro {
 namespace {
@@ -22,16 +23,16 @@ class LineEndCounter {
 
   Outcome feed(const char* in, const char* end) {
     while (missing_ > 0) {
-      const char* lf = static_cast<const char*>(std::memchr(in, '\n', end - in));
+      const char* lf = static_cast<const char*>(std::memchr(in, dos::kLf, end - in));
       const char* stop = lf != nullptr ? lf : end;
-      if (std::memchr(in, '\x1a', stop - in) != nullptr) return Outcome::kEnded;
+      if (std::memchr(in, dos::kCtrlZ, stop - in) != nullptr) return Outcome::kEnded;
       if (lf == nullptr) return Outcome::kMore;
       --missing_;
       in = lf + 1;
     }
     for (; in < end; ++in) {
-      if (*in == '\x1a') return Outcome::kEnded;
-      if (*in != '\r') return Outcome::kFound;
+      if (*in == dos::kCtrlZ) return Outcome::kEnded;
+      if (*in != dos::kCr) return Outcome::kFound;
     }
     return Outcome::kMore;
   }

@@ -14,7 +14,8 @@
 #include <cstring>
 
 #include "convert/block_translator.h"
-#include "scan/baseline.h"
+#include "scan/common.h"
+#include "textio/dos_bytes.h"
 #include "textio/text_writer.h"
 
 namespace kavro {
@@ -45,9 +46,16 @@ inline constexpr auto kThirds = [] {
 
 }  // namespace records
 
+// The wide loop keeps a record's end as the book has it, the CR and the LF
+// it found there; endLine() writes the writer's line end. Every path writes
+// the same bytes only while the two are the same.
+static_assert(TextWriter::kLineEnd.size() == 2 && TextWriter::kLineEnd[0] == dos::kCr &&
+                  TextWriter::kLineEnd[1] == dos::kLf,
+              "a record ends with the CR LF that the wide loop copies from the book");
+
 struct RecordBuilder {
-  // A column's CR LF, taken whole in a wide chunk, becomes this.
-  static constexpr char kJoiner = ',';
+  // A column's line end becomes this, taken whole in a wide chunk or not.
+  static constexpr char kJoiner = dos::kJoiner;
 
   char* out;
   char* column;   // where the current line's column starts
@@ -57,7 +65,7 @@ struct RecordBuilder {
   void endLine() {
     if (line < kLinesPerEntry - 1) {
       if (out == column) *out++ = ' ';  // an empty line is one space
-      *out++ = ',';
+      *out++ = kJoiner;
       ++line;
     } else {
       std::memcpy(out, TextWriter::kLineEnd.data(), TextWriter::kLineEnd.size());
@@ -89,12 +97,13 @@ struct RecordBuilder {
   // a CR LF, and every column's CR LF became one comma, so the output since
   // the last line end is that line's input as it stands, and since the last
   // record's end that input less one byte for each column closed since.
+  template <typename Wide>
   void endCrLfRun(const char* from, const char* to) {
-    const char* line_end = lastLineEnd(from, to);
+    const char* line_end = lastLineEnd<typename Wide::Narrow>(from, to);
     if (line_end == nullptr) return;  // column and entry are where they were
     column = out - (to - (line_end + 1));
     for (unsigned closed = 0; closed < line; ++closed) {
-      line_end = lastLineEnd(from, line_end);
+      line_end = lastLineEnd<typename Wide::Narrow>(from, line_end);
       if (line_end == nullptr) return;  // the entry began before the run
     }
     entry = out - (to - (line_end + 1)) + line;
@@ -102,14 +111,16 @@ struct RecordBuilder {
 
   // The last LF in [from, to), or nullptr: a chunk at a time, since a run
   // may hold long lines.
+  template <typename Narrow>
   static const char* lastLineEnd(const char* from, const char* to) {
     while (static_cast<std::size_t>(to - from) >= scan::kChunkSize) {
       to -= scan::kChunkSize;
-      const std::uint32_t line_ends = scan::matchAny(scan::load(to), '\n', '\n', '\n');
+      const std::uint32_t line_ends =
+          Narrow::matchAny(Narrow::load(to), dos::kLf, dos::kLf, dos::kLf);
       if (line_ends != 0) return to + scan::kChunkSize - 1 - std::countl_zero(line_ends);
     }
     while (to != from) {
-      if (*--to == '\n') return to;
+      if (*--to == dos::kLf) return to;
     }
     return nullptr;
   }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through TextReader and EntryAssembler into an
-// in-memory TextWriter, in reads of arbitrary sizes, and compares the CSV
-// with a deliberately plain model of the rules; it also reads the same bytes
-// as the console does, name by name with readName, and compares those names
-// with the model's lines. Any difference aborts.
+// in-memory TextWriter, in reads of arbitrary sizes, on every scanning path
+// this processor has, and compares the CSV with a deliberately plain model of
+// the rules; it also reads the same bytes as the console does, name by name
+// with readName, and compares those names with the model's lines. Any
+// difference aborts, naming the path.
 //
 // The streams are built with small blocks and buffers, so that short inputs
 // reach every boundary of them, and every way of handling an entry that
@@ -12,10 +13,9 @@
 //
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
 // underlying reads (taken in turn: its low three bits), whether the book can
-// be read again (bit 3) and the CSV cut back (bit 4), the block size (bits 5
-// and 6), and whether the conversion runs on the baseline path (bit 7) or on
-// each wide path this processor has, in turn. The rest is the address book.
-// The first read size also sets the capacity given to readName.
+// be read again (bit 3) and the CSV cut back (bit 4), and the block size
+// (bits 5 and 6); bit 7 is not used. The rest is the address book. The first
+// read size also sets the capacity given to readName.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -83,33 +83,46 @@ constexpr std::size_t kBlockSizes[] = {1, 64, 200, 4096};
 // not fit in capacity - 1 bytes is too long, and the rest of it is not read,
 // so the names that follow are no longer the model's: the check stops there.
 void checkNames(std::string_view book, const std::vector<std::size_t>& sizes,
-                std::size_t block_size, std::size_t capacity) {
+                std::size_t block_size, std::size_t capacity, kavro::ScanPath path) {
   kavro::MemorySource source(book, sizes);
-  kavro::TextReader reader(source, block_size);
+  kavro::TextReader reader(source, block_size, path);
   std::vector<char> buffer(capacity);
   for (const std::string& line : modelLines(book)) {
     const std::string_view name(line.data(), line.size() - (line.back() == '\n' ? 1 : 0));
     kavro::NameRead got = reader.readName(buffer.data(), capacity);
     if (name.size() >= capacity) {
       if (got.status != kavro::NameStatus::kTooLong) {
-        std::fprintf(stderr, "readName takes a name too long for its buffer\n");
+        std::fprintf(stderr, "readName takes a name too long for its buffer on the %s path\n",
+                     std::string(kavro::nameOf(path)).c_str());
         std::abort();
       }
       return;
     }
     if (got.status != kavro::NameStatus::kName ||
         std::string_view(buffer.data(), got.length) != name || buffer[got.length] != '\0') {
-      std::fprintf(stderr, "readName differs from the model\n");
+      std::fprintf(stderr, "readName differs from the model on the %s path\n",
+                   std::string(kavro::nameOf(path)).c_str());
       std::abort();
     }
   }
   if (reader.readName(buffer.data(), capacity).status != kavro::NameStatus::kEnd) {
-    std::fprintf(stderr, "readName goes on past the model's end\n");
+    std::fprintf(stderr, "readName goes on past the model's end on the %s path\n",
+                 std::string(kavro::nameOf(path)).c_str());
     std::abort();
   }
 }
 
+const std::vector<kavro::ScanPath> kPaths = kavro::supportedScanPaths();
+
 }  // namespace
+
+// Says which scanning paths every input runs on.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string names;
+  for (kavro::ScanPath path : kPaths) (names += ' ') += kavro::nameOf(path);
+  std::fprintf(stderr, "scanning paths:%s\n", names.c_str());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -118,20 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool rereadable = (layout & 0x08) != 0;
   const bool cut_backable = (layout & 0x10) != 0;
   const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
-  const bool baseline = (layout & 0x80) != 0;
   std::vector<std::size_t> sizes;
   for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
   std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
                         size - 1 - pattern_length);
 
   const std::string expected = modelCsv(book);
-  std::vector<kavro::ScanPath> paths = kavro::supportedScanPaths();
-  if (baseline) {
-    paths = {kavro::ScanPath::kBaseline};
-  } else if (paths.size() > 1) {
-    paths.erase(paths.begin());  // the wide ones
-  }
-  for (kavro::ScanPath path : paths) {
+  const std::size_t name_capacity = sizes.empty() ? 100 : 2 + sizes[0] % 700;
+  for (kavro::ScanPath path : kPaths) {
     kavro::MemorySink sink;
     sink.setCutBackable(cut_backable);
     kavro::MemorySource source(book, sizes);
@@ -158,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)expected_at;
       std::abort();
     }
+    checkNames(book, sizes, block_size, name_capacity, path);
   }
-  checkNames(book, sizes, block_size, sizes.empty() ? 100 : 2 + sizes[0] % 700);
   return 0;
 }

@@ -1,49 +1,49 @@
 // SPDX-License-Identifier: MIT
-// The AVX2 wide path, picked at run time on x86-64 processors that have it:
+// The AVX2 scanning path, for x86-64 processors that have AVX2 and BMI2:
 // 64 bytes at a time, in two 32-byte registers, classified with one compare
-// per byte value and copied with two stores. Elsewhere Avx2 is a NoWidePath.
+// per byte value and copied with two stores; other chunks go the SSE2 way.
+// Builds for other processors have none of it.
 //
 // Every function here carries KAVRO2CSV_AVX2 and is inlined only into code
-// that does: the callers' loops are instantiated inside such a function.
+// that does: the callers' loops are instantiated inside such a function, and
+// the rest of the tool runs on processors without these instructions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "scan/common.h"
+#include "scan/sse2.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if KAVRO2CSV_SCAN_WIDE
 #include <immintrin.h>
+// What scan_path.cpp asks of the processor before it takes this path.
 #define KAVRO2CSV_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
-namespace kavro::scan {
+namespace kavro::scan::avx2 {
 
-struct Avx2 {
-  static constexpr bool kAvailable = true;
-
-  // True when this processor has these instructions (whether they are fast
-  // here is the picker's question: scan_path.cpp).
-  static bool supported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  }
+struct Kernels {
+  // The kernels that chunks the wide loop declines go to.
+  using Narrow = sse2::Kernels;
 
   KAVRO2CSV_AVX2 static std::uint64_t maskOf(__m256i low_marks, __m256i high_marks) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low_marks)) |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high_marks))} << 32;
   }
 
-  KAVRO2CSV_AVX2 static WideMasks classify(const char* bytes) {
+  // Where `first` and `second` stand in the 64 bytes at `bytes`, and whether
+  // `third` is among them.
+  KAVRO2CSV_AVX2 static WideMasks classify(const char* bytes, char first, char second, char third) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i sub = _mm256_set1_epi8('\x1a');
-    const __m256i subs = _mm256_or_si256(_mm256_cmpeq_epi8(low, sub), _mm256_cmpeq_epi8(high, sub));
-    return {maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
-            maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
-            !_mm256_testz_si256(subs, subs)};
+    const __m256i firsts = _mm256_set1_epi8(first);
+    const __m256i seconds = _mm256_set1_epi8(second);
+    const __m256i thirds = _mm256_set1_epi8(third);
+    const __m256i found =
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, thirds), _mm256_cmpeq_epi8(high, thirds));
+    return {maskOf(_mm256_cmpeq_epi8(low, firsts), _mm256_cmpeq_epi8(high, firsts)),
+            maskOf(_mm256_cmpeq_epi8(low, seconds), _mm256_cmpeq_epi8(high, seconds)),
+            !_mm256_testz_si256(found, found)};
   }
 
   KAVRO2CSV_AVX2 static void copyChunk(char* to, const char* from) {
@@ -81,12 +81,6 @@ struct Avx2 {
   }
 };
 
-}  // namespace kavro::scan
+}  // namespace kavro::scan::avx2
 
-#else
-#define KAVRO2CSV_AVX2
-
-namespace kavro::scan {
-struct Avx2 : NoWidePath {};
-}  // namespace kavro::scan
 #endif

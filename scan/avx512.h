@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The AVX-512 wide path, picked at run time on x86-64 processors with
-// AVX512BW and VBMI2: 64 bytes in one register, classified into mask
-// registers, and joined with one compress instead of a store per join.
-// Elsewhere Avx512 is a NoWidePath.
+// The AVX-512 scanning path, for x86-64 processors with AVX512BW and VBMI2:
+// 64 bytes in one register, classified into mask registers, and joined with
+// one compress instead of a store per join; other chunks go the SSE2 way.
+// Builds for other processors have none of it.
 //
 // Every function here carries KAVRO2CSV_AVX512 and is inlined only into code
-// that does: the callers' loops are instantiated inside such a function.
+// that does: the callers' loops are instantiated inside such a function, and
+// the rest of the tool runs on processors without these instructions.
 #pragma once
 
 #include <bit>
@@ -13,36 +14,33 @@
 #include <cstdint>
 
 #include "scan/common.h"
+#include "scan/sse2.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if KAVRO2CSV_SCAN_WIDE
 #include <immintrin.h>
+// What scan_path.cpp asks of the processor before it takes this path.
 #define KAVRO2CSV_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
 
-namespace kavro::scan {
+namespace kavro::scan::avx512 {
 
-struct Avx512 {
-  static constexpr bool kAvailable = true;
+struct Kernels {
+  // The kernels that chunks the wide loop declines go to.
+  using Narrow = sse2::Kernels;
 
-  // True when this processor and its operating system run these
-  // instructions (the latter is part of what the compiler's check asks).
-  static bool supported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  }
-
-  KAVRO2CSV_AVX512 static WideMasks classify(const char* bytes) {
+  // Where `first` and `second` stand in the 64 bytes at `bytes`, and whether
+  // `third` is among them.
+  KAVRO2CSV_AVX512 static WideMasks classify(const char* bytes, char first, char second,
+                                             char third) {
     const __m512i chunk = _mm512_loadu_si512(bytes);
-    return {_mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\n')),
-            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\r')),
-            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\x1a')) != 0};
+    return {_mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(first)),
+            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(second)),
+            _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(third)) != 0};
   }
 
-  // As Avx2::copyJoining(): the bytes at `in`, each marked byte joined into
-  // the byte written before it (before `out`, for a mark on the first byte),
-  // which becomes `joiner`. Returns how many bytes it wrote.
+  // As avx2::Kernels::copyJoining(): the bytes at `in`, each marked byte
+  // joined into the byte written before it (before `out`, for a mark on the
+  // first byte), which becomes `joiner`. Returns how many bytes it wrote.
   KAVRO2CSV_AVX512 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
                                                   char joiner) {
     const __m512i chunk = _mm512_loadu_si512(in);
@@ -60,12 +58,6 @@ struct Avx512 {
   }
 };
 
-}  // namespace kavro::scan
+}  // namespace kavro::scan::avx512
 
-#else
-#define KAVRO2CSV_AVX512
-
-namespace kavro::scan {
-struct Avx512 : NoWidePath {};
-}  // namespace kavro::scan
 #endif

@@ -1,23 +1,46 @@
 // SPDX-License-Identifier: MIT
-// What every scanning path shares: the chunk, the slack it needs, and how a
-// mask of matches is read.
+// What every scanning path shares: the chunk sizes, the slack they need, how
+// a mask of matches is read, what a wide path finds in 64 bytes, and which
+// paths this build compiles.
 //
-// A path (sse2.h, neon.h, portable.h) defines, in a namespace of its own, a
-// Chunk of kChunkSize bytes and load(), store(), matchAny() and
-// matchControlBytes(). The match functions return a mask with bit i set when
-// byte i matches. Callers make sure that a whole chunk can be read and written
-// where they load and store.
+// A narrow path (portable.h, sse2.h, neon.h) offers, as the static members
+// of its Kernels, a Chunk of kChunkSize bytes and load(), store(),
+// matchAny() and matchUpTo(). A wide path (avx2.h, avx512.h) offers
+// classify(), copyJoining() and deposit() for kWideChunkSize bytes, and
+// names the narrow Kernels it leaves other chunks to. Match functions return
+// a mask with bit i set when byte i matches. Kernels only classify, copy and
+// deposit: the bytes to look for are given to them. Callers make sure that a
+// whole chunk can be read and written where they load and store.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
+// The paths this build compiles; which of them the processor runs is asked
+// at run time (scan_path.h). Plain C++ is always there.
+#if defined(__SSE2__) || defined(_M_X64)
+#define KAVRO2CSV_SCAN_SSE2 1
+#else
+#define KAVRO2CSV_SCAN_SSE2 0
+#endif
+#if defined(__aarch64__) && defined(__AARCH64EL__)
+#define KAVRO2CSV_SCAN_NEON 1
+#else
+#define KAVRO2CSV_SCAN_NEON 0
+#endif
+// AVX2 and AVX-512, compiled by target attributes beside the SSE2 path.
+#if KAVRO2CSV_SCAN_SSE2 && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define KAVRO2CSV_SCAN_WIDE 1
+#else
+#define KAVRO2CSV_SCAN_WIDE 0
+#endif
+
 namespace kavro::scan {
 
 inline constexpr unsigned kChunkSize = 32;
-// The wide paths (avx2.h, avx512.h), picked at run time, take 64 bytes at a
-// time.
+// The wide paths take 64 bytes at a time.
 inline constexpr unsigned kWideChunkSize = 2 * kChunkSize;
 
 // A wide chunk loaded or stored at a buffer's last byte reaches
@@ -25,30 +48,18 @@ inline constexpr unsigned kWideChunkSize = 2 * kChunkSize;
 // into keeps this much room past its end.
 inline constexpr std::size_t kSlack = kWideChunkSize;
 
-// Control bytes are those up to Ctrl-Z (0x1A): CR, LF and Ctrl-Z among them.
-inline constexpr unsigned char kLastControlByte = 0x1a;
-
 // The index of the lowest set bit of a mask that is not zero.
 inline unsigned firstHit(std::uint32_t mask) {
   return static_cast<unsigned>(std::countr_zero(mask));
 }
 
-// What a wide path finds in 64 bytes: where LFs and CRs are (bit i for
-// byte i), and whether a Ctrl-Z is among them.
+// What a wide path's classify() finds in 64 bytes, for the three bytes it is
+// given: where the first and the second stand (bit i for byte i), and
+// whether the third is among them.
 struct WideMasks {
-  std::uint64_t line_ends;
-  std::uint64_t crs;
-  bool sub;
-};
-
-// A wide path that this build cannot have (another processor or compiler):
-// never picked, so nothing of it runs.
-struct NoWidePath {
-  static constexpr bool kAvailable = false;
-  static bool supported() { return false; }
-  static WideMasks classify(const char*) { return {0, 0, false}; }
-  static std::size_t copyJoining(char*, const char*, std::uint64_t, char) { return 0; }
-  static std::uint64_t deposit(std::uint64_t, std::uint64_t) { return 0; }
+  std::uint64_t first;
+  std::uint64_t second;
+  bool any_third;
 };
 
 }  // namespace kavro::scan

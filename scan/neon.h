@@ -1,56 +1,58 @@
 // SPDX-License-Identifier: MIT
-// Scanning with NEON, which every AArch64 processor has: a chunk is two
+// The NEON scanning path, which every AArch64 processor has: a chunk is two
 // 16-byte registers. NEON has no byte mask instruction; the mask is gathered
-// by weighting each matching byte with its bit and adding neighbours.
+// by weighting each matching byte with its bit and adding neighbours. Builds
+// for other processors have none of it.
 #pragma once
-
-#include <arm_neon.h>
 
 #include <cstdint>
 
 #include "scan/common.h"
 
+#if KAVRO2CSV_SCAN_NEON
+#include <arm_neon.h>
+
 namespace kavro::scan::neon {
 
-inline constexpr const char* kPathName = "neon";
+struct Kernels {
+  // Loaded and stored as a pair, with one instruction.
+  using Chunk = uint8x16x2_t;
 
-struct Chunk {
-  uint8x16_t low;
-  uint8x16_t high;
+  static Chunk load(const char* bytes) {
+    return vld1q_u8_x2(reinterpret_cast<const std::uint8_t*>(bytes));
+  }
+
+  static void store(char* bytes, const Chunk& chunk) {
+    vst1q_u8_x2(reinterpret_cast<std::uint8_t*>(bytes), chunk);
+  }
+
+  static std::uint32_t maskOf(uint8x16_t low_marks, uint8x16_t high_marks) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t sums = vpaddq_u8(vandq_u8(low_marks, weights), vandq_u8(high_marks, weights));
+    sums = vpaddq_u8(sums, sums);
+    sums = vpaddq_u8(sums, sums);
+    return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
+  }
+
+  // The bytes equal to `a`, `b` or `c`.
+  static std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
+    const uint8x16_t first = vdupq_n_u8(static_cast<std::uint8_t>(a));
+    const uint8x16_t second = vdupq_n_u8(static_cast<std::uint8_t>(b));
+    const uint8x16_t third = vdupq_n_u8(static_cast<std::uint8_t>(c));
+    auto marks = [&](uint8x16_t lanes) {
+      return vorrq_u8(vorrq_u8(vceqq_u8(lanes, first), vceqq_u8(lanes, second)),
+                      vceqq_u8(lanes, third));
+    };
+    return maskOf(marks(chunk.val[0]), marks(chunk.val[1]));
+  }
+
+  // The bytes from 0 to `last` (at most 0x7f).
+  static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
+    const uint8x16_t limit = vdupq_n_u8(static_cast<std::uint8_t>(last));
+    return maskOf(vcleq_u8(chunk.val[0], limit), vcleq_u8(chunk.val[1], limit));
+  }
 };
 
-inline Chunk load(const char* bytes) {
-  return {vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes)),
-          vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes + 16))};
-}
-
-inline void store(char* bytes, const Chunk& chunk) {
-  vst1q_u8(reinterpret_cast<std::uint8_t*>(bytes), chunk.low);
-  vst1q_u8(reinterpret_cast<std::uint8_t*>(bytes + 16), chunk.high);
-}
-
-inline std::uint32_t maskOf(uint8x16_t low_marks, uint8x16_t high_marks) {
-  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  uint8x16_t sums = vpaddq_u8(vandq_u8(low_marks, weights), vandq_u8(high_marks, weights));
-  sums = vpaddq_u8(sums, sums);
-  sums = vpaddq_u8(sums, sums);
-  return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
-}
-
-inline std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
-  const uint8x16_t first = vdupq_n_u8(static_cast<std::uint8_t>(a));
-  const uint8x16_t second = vdupq_n_u8(static_cast<std::uint8_t>(b));
-  const uint8x16_t third = vdupq_n_u8(static_cast<std::uint8_t>(c));
-  auto marks = [&](uint8x16_t lanes) {
-    return vorrq_u8(vorrq_u8(vceqq_u8(lanes, first), vceqq_u8(lanes, second)),
-                    vceqq_u8(lanes, third));
-  };
-  return maskOf(marks(chunk.low), marks(chunk.high));
-}
-
-inline std::uint32_t matchControlBytes(const Chunk& chunk) {
-  const uint8x16_t limit = vdupq_n_u8(kLastControlByte);
-  return maskOf(vcleq_u8(chunk.low, limit), vcleq_u8(chunk.high, limit));
-}
-
 }  // namespace kavro::scan::neon
+
+#endif

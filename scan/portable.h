@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Scanning in plain C++, for every processor without a path of its own: a
-// chunk is four 64-bit words, and each word is tested eight bytes at a time
-// with whole-word arithmetic that carries nothing from one byte to the next.
+// The portable scanning path, in plain C++ for every processor: a chunk is
+// four 64-bit words, and each word is tested eight bytes at a time with
+// whole-word arithmetic that carries nothing from one byte to the next. It
+// uses no vector instructions of its own; the compiler may use those of the
+// build's baseline.
 #pragma once
 
 #include <bit>
@@ -12,15 +14,7 @@
 
 namespace kavro::scan::portable {
 
-inline constexpr const char* kPathName = "portable";
-
 inline constexpr unsigned kWords = kChunkSize / 8;
-
-// Byte i of the chunk is byte i % 8 of word i / 8, counted from the low end
-// whatever the machine's byte order.
-struct Chunk {
-  std::uint64_t words[kWords];
-};
 
 inline std::uint64_t fromMemoryOrder(std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -30,19 +24,6 @@ inline std::uint64_t fromMemoryOrder(std::uint64_t word) {
     for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xff);
     return swapped;
   }
-}
-
-inline Chunk load(const char* bytes) {
-  Chunk chunk;
-  std::memcpy(chunk.words, bytes, sizeof chunk.words);
-  for (std::uint64_t& word : chunk.words) word = fromMemoryOrder(word);
-  return chunk;
-}
-
-inline void store(char* bytes, const Chunk& chunk) {
-  Chunk raw = chunk;
-  for (std::uint64_t& word : raw.words) word = fromMemoryOrder(word);  // its own inverse
-  std::memcpy(bytes, raw.words, sizeof raw.words);
 }
 
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
@@ -64,26 +45,50 @@ inline std::uint32_t packMarks(std::uint64_t marks) {
   return static_cast<std::uint32_t>(((marks >> 7) * 0x0102040810204080) >> 56);
 }
 
-inline std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
-  const std::uint64_t first = static_cast<unsigned char>(a) * kEveryByte;
-  const std::uint64_t second = static_cast<unsigned char>(b) * kEveryByte;
-  const std::uint64_t third = static_cast<unsigned char>(c) * kEveryByte;
-  std::uint32_t mask = 0;
-  for (unsigned i = 0; i < kWords; ++i) {
-    const std::uint64_t word = chunk.words[i];
-    const std::uint64_t marks =
-        zeroBytes(word ^ first) | zeroBytes(word ^ second) | zeroBytes(word ^ third);
-    mask |= packMarks(marks) << (8 * i);
-  }
-  return mask;
-}
+struct Kernels {
+  // Byte i of the chunk is byte i % 8 of word i / 8, counted from the low
+  // end whatever the machine's byte order.
+  struct Chunk {
+    std::uint64_t words[kWords];
+  };
 
-inline std::uint32_t matchControlBytes(const Chunk& chunk) {
-  std::uint32_t mask = 0;
-  for (unsigned i = 0; i < kWords; ++i) {
-    mask |= packMarks(bytesBelow(chunk.words[i], kLastControlByte + 1)) << (8 * i);
+  static Chunk load(const char* bytes) {
+    Chunk chunk;
+    std::memcpy(chunk.words, bytes, sizeof chunk.words);
+    for (std::uint64_t& word : chunk.words) word = fromMemoryOrder(word);
+    return chunk;
   }
-  return mask;
-}
+
+  static void store(char* bytes, const Chunk& chunk) {
+    Chunk raw = chunk;
+    for (std::uint64_t& word : raw.words) word = fromMemoryOrder(word);  // its own inverse
+    std::memcpy(bytes, raw.words, sizeof raw.words);
+  }
+
+  // The bytes equal to `a`, `b` or `c`.
+  static std::uint32_t matchAny(const Chunk& chunk, char a, char b, char c) {
+    const std::uint64_t first = static_cast<unsigned char>(a) * kEveryByte;
+    const std::uint64_t second = static_cast<unsigned char>(b) * kEveryByte;
+    const std::uint64_t third = static_cast<unsigned char>(c) * kEveryByte;
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < kWords; ++i) {
+      const std::uint64_t word = chunk.words[i];
+      const std::uint64_t marks =
+          zeroBytes(word ^ first) | zeroBytes(word ^ second) | zeroBytes(word ^ third);
+      mask |= packMarks(marks) << (8 * i);
+    }
+    return mask;
+  }
+
+  // The bytes from 0 to `last` (at most 0x7f).
+  static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
+    const unsigned limit = static_cast<unsigned char>(last) + 1u;
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < kWords; ++i) {
+      mask |= packMarks(bytesBelow(chunk.words[i], limit)) << (8 * i);
+    }
+    return mask;
+  }
+};
 
 }  // namespace kavro::scan::portable

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The scanning paths: each has a name, a test for whether this processor has
-// it, and one picker chooses the one the tool runs.
+// The scanning paths: each has a name and a test for whether this processor
+// has it, and one picker chooses the one the tool runs.
 //
-// The baseline path is compiled for every processor of the build's kind and
-// named after what it is there (sse2, neon or portable); the wide paths
-// (avx2, avx512) exist on x86-64 and are taken only where the processor has
-// their instructions.
+// Every build has the portable path (plain C++); x86-64 builds also have
+// sse2, avx2 and avx512, AArch64 builds neon. All are compiled into the one
+// binary, and the processor decides at run time which of them can run.
+// KAVRO2CSV_SCAN_PATH=<name> in the environment forces a path that this
+// processor has; it changes which instructions produce the output, never the
+// output.
 #pragma once
 
 #include <ostream>
@@ -14,20 +16,28 @@
 
 namespace kavro {
 
-enum class ScanPath { kBaseline, kAvx2, kAvx512 };
+// In order from the plainest to the widest.
+enum class ScanPath { kPortable, kSse2, kNeon, kAvx2, kAvx512 };
 
-// "sse2", "neon" or "portable" for the baseline, "avx2", "avx512".
+// "portable", "sse2", "neon", "avx2" or "avx512".
 [[nodiscard]] std::string_view nameOf(ScanPath path);
 
 // True when this build has the path and this processor its instructions.
 [[nodiscard]] bool isSupported(ScanPath path);
 
-// Every path that this processor can run, the baseline first, so that tests
-// and benchmarks can try each.
+// Every path that this processor can run, the portable one first, so that
+// tests and benchmarks can try each.
 [[nodiscard]] std::vector<ScanPath> supportedScanPaths();
 
-// The path the tool runs: the widest that this processor has and runs fast.
+// The path the tool runs, picked at the first call, for the whole run: the
+// one KAVRO2CSV_SCAN_PATH names if this processor has it, else the widest
+// that this processor has and runs fast.
 [[nodiscard]] ScanPath pickScanPath();
+
+// The same pick for `forced` as the value of KAVRO2CSV_SCAN_PATH (nullptr
+// when it is not set). A name that is unknown, or of a path this processor
+// lacks, is ignored.
+[[nodiscard]] ScanPath pickScanPath(const char* forced);
 
 inline std::ostream& operator<<(std::ostream& out, ScanPath path) { return out << nameOf(path); }
 

@@ -1,79 +1,102 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 
-#include "scan/avx2.h"
-#include "scan/avx512.h"
-#include "scan/baseline.h"
-#include "scan/scan_path.h"
+#include "scan/kernels.h"
+#include "scan/scan_path_testing.h"
 
 namespace kavro {
 namespace {
 
-// The masks as a byte-by-byte loop computes them.
-std::uint32_t expectedAny(const char* bytes, char a, char b, char c) {
-  std::uint32_t mask = 0;
-  for (unsigned i = 0; i < scan::kChunkSize; ++i) {
-    if (bytes[i] == a || bytes[i] == b || bytes[i] == c) mask |= std::uint32_t{1} << i;
-  }
-  return mask;
-}
+// The bytes a narrow or wide kernel is given to look for: the ones the
+// translation asks for, and others, so that nothing of them is built in.
+struct Wanted {
+  char a, b, c;
+};
+constexpr Wanted kWanted[] = {{'\n', '\r', '\x1a'}, {',', '\0', '\xff'}, {'a', 'a', '\x80'}};
+// The last bytes that matchUpTo() is given.
+constexpr char kLasts[] = {'\0', '\x1a', '\x7f'};
 
-std::uint32_t expectedControls(const char* bytes) {
-  std::uint32_t mask = 0;
-  for (unsigned i = 0; i < scan::kChunkSize; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) <= scan::kLastControlByte) {
-      mask |= std::uint32_t{1} << i;
-    }
-  }
-  return mask;
-}
-
-// Every byte value at every place of a chunk, among neighbours that are
-// themselves control bytes, high bytes or plain text, and random chunks: the
-// path this build scans with finds what a plain loop finds.
-TEST(ByteScanTest, FindsWhatAPlainLoopFinds) {
-  SCOPED_TRACE(nameOf(ScanPath::kBaseline));
+// Chunks of every byte value at every place, among neighbours that are
+// themselves control bytes, high bytes or plain text, then random chunks
+// rich in the bytes that kWanted names.
+std::string testChunks(unsigned chunk_size) {
   std::string chunks;
-  for (char filler : {'a', '\0', '\x1a', '\x1b', '\x80', '\xff', '\r'}) {
-    for (unsigned place = 0; place < scan::kChunkSize; ++place) {
+  for (char filler : {'a', '\0', '\x1a', '\x1b', '\x7f', '\x80', '\xff', '\r'}) {
+    for (unsigned place = 0; place < chunk_size; ++place) {
       for (int value = 0; value < 256; ++value) {
-        std::string chunk(scan::kChunkSize, filler);
+        std::string chunk(chunk_size, filler);
         chunk[place] = static_cast<char>(value);
         chunks += chunk;
       }
     }
   }
   std::mt19937 random(2026);
+  const char kRich[] = "\r\n\x1a\0,\xff\x80\x7f";
   for (int i = 0; i < 20000; ++i) {
-    for (unsigned j = 0; j < scan::kChunkSize; ++j) {
-      chunks += static_cast<char>(random() % 4 == 0 ? "\r\n\x1a\0"[random() % 4] : random());
+    for (unsigned j = 0; j < chunk_size; ++j) {
+      chunks += static_cast<char>(random() % 3 == 0 ? kRich[random() % 8] : random());
     }
   }
+  return chunks;
+}
+
+// Bit i set for each of the `size` bytes that `matches`.
+template <typename Match>
+std::uint64_t plainMask(const char* bytes, unsigned size, Match matches) {
+  std::uint64_t mask = 0;
+  for (unsigned i = 0; i < size; ++i) {
+    if (matches(bytes[i])) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+template <typename Kernels>
+void checkNarrowKernels() {
+  const std::string chunks = testChunks(scan::kChunkSize);
   for (std::size_t at = 0; at < chunks.size(); at += scan::kChunkSize) {
     const char* bytes = chunks.data() + at;
-    scan::Chunk chunk = scan::load(bytes);
-    ASSERT_EQ(scan::matchAny(chunk, '\n', '\r', '\x1a'), expectedAny(bytes, '\n', '\r', '\x1a'))
-        << "chunk at " << at;
-    ASSERT_EQ(scan::matchControlBytes(chunk), expectedControls(bytes)) << "chunk at " << at;
+    const auto chunk = Kernels::load(bytes);
+    for (const Wanted& w : kWanted) {
+      ASSERT_EQ(Kernels::matchAny(chunk, w.a, w.b, w.c),
+                plainMask(bytes, scan::kChunkSize,
+                          [&](char byte) { return byte == w.a || byte == w.b || byte == w.c; }))
+          << "chunk at " << at << ", looking for " << int{w.a} << " " << int{w.b} << " "
+          << int{w.c};
+    }
+    for (char last : kLasts) {
+      ASSERT_EQ(Kernels::matchUpTo(chunk, last),
+                plainMask(bytes, scan::kChunkSize,
+                          [&](char byte) {
+                            return static_cast<unsigned char>(byte) <=
+                                   static_cast<unsigned char>(last);
+                          }))
+          << "chunk at " << at << ", up to " << int{last};
+    }
     char copy[scan::kChunkSize];
-    scan::store(copy, chunk);
+    Kernels::store(copy, chunk);
     ASSERT_EQ(std::string(copy, sizeof copy), std::string(bytes, scan::kChunkSize));
   }
 }
 
+// Every path's narrow kernels (for a wide path, those it leaves other
+// chunks to) find and copy what plain loops find and copy.
+TEST(ByteScanTest, NarrowKernelsDoWhatPlainLoopsDo) {
+  forEachPath([](ScanPath path) {
+    scan::withNarrowKernels(path, [](auto kernels) { checkNarrowKernels<decltype(kernels)>(); });
+  });
+}
+
 // What a wide path's copyJoining() writes, as a plain loop writes it: each
 // marked byte dropped, and the byte written before it made the joiner.
-std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) {
+std::string expectedJoined(char before, const char* bytes, std::uint64_t joins, char joiner) {
   std::string out(1, before);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
     if ((joins >> i & 1) != 0) {
-      out.back() = ',';
+      out.back() = joiner;
     } else {
       out += bytes[i];
     }
@@ -82,38 +105,32 @@ std::string expectedJoined(char before, const char* bytes, std::uint64_t joins) 
 }
 
 template <typename Wide>
-void checkWidePath(ScanPath path) {
-  SCOPED_TRACE(nameOf(path));
-  if (!isSupported(path)) {
-    std::printf("the %s path is not tested: this processor does not have it\n",
-                std::string(nameOf(path)).c_str());
-    return;
-  }
+void checkWideKernels() {
+  const std::string chunks = testChunks(scan::kWideChunkSize);
   std::mt19937_64 random(2026);
-  for (int i = 0; i < 20000; ++i) {
+  for (std::size_t at = 0; at < chunks.size(); at += scan::kWideChunkSize) {
     char bytes[scan::kWideChunkSize + scan::kSlack] = {};  // a copy may read past the 64
-    std::uint64_t line_ends = 0;
-    std::uint64_t crs = 0;
-    bool sub = false;
-    for (unsigned j = 0; j < scan::kWideChunkSize; ++j) {
-      bytes[j] = static_cast<char>(random() % 3 == 0 ? "\r\n\x1a\0"[random() % 4] : random());
-      line_ends |= std::uint64_t{bytes[j] == '\n'} << j;
-      crs |= std::uint64_t{bytes[j] == '\r'} << j;
-      sub = sub || bytes[j] == '\x1a';
+    chunks.copy(bytes, scan::kWideChunkSize, at);
+    for (const Wanted& w : kWanted) {
+      const scan::WideMasks masks = Wide::classify(bytes, w.a, w.b, w.c);
+      ASSERT_EQ(masks.first, plainMask(bytes, 64, [&](char byte) { return byte == w.a; }))
+          << "chunk at " << at;
+      ASSERT_EQ(masks.second, plainMask(bytes, 64, [&](char byte) { return byte == w.b; }))
+          << "chunk at " << at;
+      ASSERT_EQ(masks.any_third, plainMask(bytes, 64, [&](char byte) { return byte == w.c; }) != 0)
+          << "chunk at " << at;
     }
-    const scan::WideMasks masks = Wide::classify(bytes);
-    ASSERT_EQ(masks.line_ends, line_ends) << "chunk " << i;
-    ASSERT_EQ(masks.crs, crs) << "chunk " << i;
-    ASSERT_EQ(masks.sub, sub) << "chunk " << i;
 
     // Joins anywhere, the first byte and neighbours among them.
-    const std::uint64_t joins = i % 2 == 0 ? line_ends : random() & random();
+    const std::uint64_t joins =
+        at % 2 == 0 ? plainMask(bytes, 64, [](char b) { return b == '\n'; }) : random() & random();
+    const char joiner = at % 3 == 0 ? ',' : '\n';
     char room[4 * scan::kWideChunkSize];
     char* out = room + scan::kWideChunkSize;
     out[-1] = 'x';
-    const std::size_t written = Wide::copyJoining(out, bytes, joins, ',');
-    ASSERT_EQ(std::string(out - 1, written + 1), expectedJoined('x', bytes, joins))
-        << "chunk " << i << ", joins " << joins;
+    const std::size_t written = Wide::copyJoining(out, bytes, joins, joiner);
+    ASSERT_EQ(std::string(out - 1, written + 1), expectedJoined('x', bytes, joins, joiner))
+        << "chunk at " << at << ", joins " << joins;
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {
@@ -128,9 +145,15 @@ void checkWidePath(ScanPath path) {
 
 // Each wide path this processor has classifies, deposits and joins
 // 64 bytes as plain loops do.
-TEST(ByteScanTest, WidePathsDoWhatPlainLoopsDo) {
-  checkWidePath<scan::Avx512>(ScanPath::kAvx512);
-  checkWidePath<scan::Avx2>(ScanPath::kAvx2);
+TEST(ByteScanTest, WideKernelsDoWhatPlainLoopsDo) {
+  forEachPath([](ScanPath path) {
+#if KAVRO2CSV_SCAN_WIDE
+    if (path == ScanPath::kAvx2) checkWideKernels<scan::avx2::Kernels>();
+    if (path == ScanPath::kAvx512) checkWideKernels<scan::avx512::Kernels>();
+#else
+    (void)path;
+#endif
+  });
 }
 
 }  // namespace

@@ -6,22 +6,30 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scan/baseline.h"
+#include "scan/kernels.h"
+#include "textio/dos_bytes.h"
 
 namespace kavro {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kSub = '\x1a';
+using dos::kCr;
+using dos::kLf;
+constexpr char kSub = dos::kCtrlZ;
 
 bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
 
+// Control bytes are those up to Ctrl-Z: one test finds CR, LF and Ctrl-Z
+// among them.
+constexpr char kLastControlByte = kSub;
+static_assert(kCr <= kLastControlByte && kLf <= kLastControlByte &&
+              static_cast<unsigned char>(kLastControlByte) <= 0x7f);
+
 // The first CR, LF or Ctrl-Z in [in, limit), or `limit` if there is none.
 // Loads may reach a chunk past `limit`: the block's slack is there.
+template <typename Narrow>
 const char* findTextEnd(const char* in, const char* limit) {
   while (in < limit) {
-    std::uint32_t controls = scan::matchControlBytes(scan::load(in));
+    std::uint32_t controls = Narrow::matchUpTo(Narrow::load(in), kLastControlByte);
     if (controls == 0) {
       in += scan::kChunkSize;
       continue;
@@ -36,9 +44,10 @@ const char* findTextEnd(const char* in, const char* limit) {
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source, std::size_t block_size)
+TextReader::TextReader(ByteSource& source, std::size_t block_size, ScanPath path)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
+      path_(path),
       block_(new char[block_size_ + 1 + kScanSlack]) {
   block_[0] = kSub;  // the sentinel of the empty block
 }
@@ -71,7 +80,8 @@ TextReader::LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t r
     }
     const char* start = block_.get() + pos_;
     const std::size_t reach = std::min(max_bytes, end_ - pos_);
-    const char* stop = findTextEnd(start, start + reach);
+    const char* stop = scan::withNarrowKernels(
+        path_, [&](auto kernels) { return findTextEnd<decltype(kernels)>(start, start + reach); });
     std::string_view text(start, static_cast<std::size_t>(stop - start));
     pos_ += text.size();
     if (text.size() == max_bytes) return {ReadStatus::kLine, text, false};

@@ -10,9 +10,9 @@
 // otherwise). Bulk callers translate blocks on their own: fill() makes one
 // wait, waiting() hands out its raw bytes, consume() says how far they were
 // used, and readAhead() looks further on without moving. readName()
-// translates one name itself, many bytes at a time (scan/baseline.h), and
-// never reads past the name's line end. A read error ends the input and is
-// reported by every later read.
+// translates one name itself, many bytes at a time on the scanning path the
+// reader is given, and never reads past the name's line end. A read error
+// ends the input and is reported by every later read.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,7 @@
 
 #include "host/byte_stream.h"
 #include "scan/common.h"
+#include "scan/scan_path.h"
 
 namespace kavro {
 
@@ -56,8 +57,10 @@ class TextReader {
   static_assert(1 + kScanSlack >= scan::kWideChunkSize);
 
   // A reader over `source`, which must outlive it and is read from where it
-  // stands. `block_size` (> 0) is the most it asks of its source at once.
-  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize);
+  // stands. `block_size` (> 0) is the most it asks of its source at once;
+  // `path`, which this processor must have, scans names.
+  explicit TextReader(ByteSource& source, std::size_t block_size = kBlockSize,
+                      ScanPath path = pickScanPath());
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -112,6 +115,7 @@ class TextReader {
 
   ByteSource& source_;
   std::size_t block_size_;
+  ScanPath path_;
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "host/memory_stream.h"
+#include "scan/scan_path_testing.h"
 
 namespace kavro {
 namespace {
 
 using namespace std::string_literals;
 
-// Underlying read sizes that every case is fed through: the translation must
-// not depend on where reads fall.
-const std::size_t kReadSizes[] = {1, 7, TextReader::kBlockSize};
+// Underlying read sizes that every case is fed through, on every scanning
+// path: the translation must depend on neither.
+const std::vector<std::size_t> kReadSizes = {1, 7, TextReader::kBlockSize};
 
 // How names reach the reader: from a pipe or a file, which readName() reads a
 // byte at a time, or from a console, a line at a time; in reads of at most
@@ -139,12 +140,14 @@ TEST(TextReaderTest, TranslatesNamesWhereverReadsFall) {
   };
   for (const Case& c : cases) {
     for (const NameSource& from : kNameSources) {
-      MemorySource source(c.input, from.read_size);
-      source.setLineAtATime(from.line_at_a_time);
-      TextReader reader(source, from.block_size);
-      NameStatus last = NameStatus::kName;
-      EXPECT_EQ(readAllNames(reader, 500, &last), c.names) << c.name << ", from " << from.name;
-      EXPECT_EQ(last, NameStatus::kEnd) << c.name << ", from " << from.name;
+      forEachPath([&](ScanPath path) {
+        MemorySource source(c.input, from.read_size);
+        source.setLineAtATime(from.line_at_a_time);
+        TextReader reader(source, from.block_size, path);
+        NameStatus last = NameStatus::kName;
+        EXPECT_EQ(readAllNames(reader, 500, &last), c.names) << c.name << ", from " << from.name;
+        EXPECT_EQ(last, NameStatus::kEnd) << c.name << ", from " << from.name;
+      });
     }
   }
 }
@@ -291,20 +294,20 @@ TEST(TextReaderTest, ReadsNamesWithoutReadingPastThem) {
       {"nul kept", "a\0b\n"s, {{NameStatus::kName, "a\0b"s}}, ""},
   };
   for (const Case& c : cases) {
-    for (std::size_t read_size : kReadSizes) {
-      MemorySource source(c.input, read_size);
-      TextReader reader(source);
+    forEachWay(kReadSizes, [&](const Way& way) {
+      MemorySource source(c.input, way.read_size);
+      TextReader reader(source, TextReader::kBlockSize, way.path);
       for (const Expected& want : c.names) {
         char buffer[10];
         NameRead got = reader.readName(buffer, sizeof buffer);
-        EXPECT_EQ(got.status, want.status) << c.title << ", reads of " << read_size;
+        EXPECT_EQ(got.status, want.status) << c.title << ", " << way;
         if (want.status == NameStatus::kName) {
-          EXPECT_EQ(std::string(buffer, got.length), want.name) << c.title;
+          EXPECT_EQ(std::string(buffer, got.length), want.name) << c.title << ", " << way;
           EXPECT_EQ(buffer[got.length], '\0') << c.title;
         }
       }
-      EXPECT_EQ(restOf(source), c.rest) << c.title << ", reads of " << read_size;
-    }
+      EXPECT_EQ(restOf(source), c.rest) << c.title << ", " << way;
+    });
   }
 }
 

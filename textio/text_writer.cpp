@@ -20,7 +20,7 @@ void TextWriter::write(std::string_view text) {
   const char* at = text.data();
   const char* end = at + text.size();
   while (at < end) {
-    const char* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    const char* lf = static_cast<const char*>(std::memchr(at, dos::kLf, end - at));
     if (lf == nullptr) {
       writeUnbroken(std::string_view(at, end - at));
       return;

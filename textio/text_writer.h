@@ -19,13 +19,14 @@
 
 #include "host/byte_stream.h"
 #include "scan/common.h"
+#include "textio/dos_bytes.h"
 
 namespace kavro {
 
 class TextWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  static constexpr std::string_view kLineEnd = "\r\n";
+  static constexpr std::string_view kLineEnd = dos::kRecordEnd;
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = scan::kSlack;
   // A chunk stored where the reserved room ends, on either scanning path,
