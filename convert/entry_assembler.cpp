@@ -24,7 +24,8 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
     const RawBytes raw = book.waiting();
     const std::size_t more = kMaxOutputPerInputByte * raw.size();
     if (!state.streaming && state.kept + more > csv.capacity()) {
-      if (std::optional<ConvertResult> ended = takeLongEntry(book, csv, state)) return *ended;
+      if (std::optional<ConvertResult> ended = takeLongEntry(book, csv, path_, state))
+        return *ended;
     }
     char* start = csv.reserve(state.kept, more);
     if (start == nullptr) return ConvertResult::kOutOfMemory;
@@ -32,11 +33,8 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
 
     RecordBuilder builder{start + state.kept, start + state.column, start, state.line};
     book.consume(translateBlock(path_, raw.begin, builder));
-    // Once the third line has begun the entry is whole; its line streams on.
-    if (builder.line == kLinesPerEntry - 1 && builder.out > builder.column) {
-      builder.entry = builder.column = builder.out;
-    }
-    if (builder.entry != start) state.streaming = state.seen_ahead = false;  // that entry is whole
+    // A whole entry ends streaming; its third line's rest streams on as records do.
+    if (builder.settleWholeEntry(start)) state.streaming = state.seen_ahead = false;
     csv.commit(static_cast<std::size_t>(builder.entry - start));
     state.line = builder.line;
     state.kept = static_cast<std::size_t>(builder.out - builder.entry);

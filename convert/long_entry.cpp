@@ -2,71 +2,88 @@
 // Entries longer than the CSV buffer: look-ahead, streaming and cut-back.
 #include "convert/long_entry.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "convert/block_translator.h"
 #include "convert/record_builder.h"
 #include "textio/dos_bytes.h"
 
 namespace kavro {
 namespace {
 
-// How much the look-ahead reads at once, into a buffer on the stack.
-constexpr std::size_t kLookAheadSize = 64 * 1024;
+// How much of the book the look-ahead translates at once. Its room, on the
+// stack, holds that many raw bytes with their sentinel and slack, and what
+// they can become.
+constexpr std::size_t kLookAheadSize = 16 * 1024;
 
-// Counts line ends through raw input fed to it piece by piece, then waits
-// for one byte of text after them; a Ctrl-Z first ends the input.
-class LineEndCounter {
+// Translates the book ahead of the waiting bytes, piece by piece, with the
+// RecordBuilder the conversion uses, into scratch room: only whether the
+// entry becomes whole counts, by the same rule as in the conversion.
+class LookAhead {
  public:
-  enum class Outcome { kFound, kEnded, kMore };
+  enum class Outcome { kWhole, kEnded, kMore };
 
-  explicit LineEndCounter(unsigned line_ends) : missing_(line_ends) {}
+  LookAhead(ScanPath path, unsigned line, bool line_has_text)
+      : path_(path), line_(line), line_has_text_(line_has_text) {}
 
-  Outcome feed(const char* in, const char* end) {
-    while (missing_ > 0) {
-      const char* lf = static_cast<const char*>(std::memchr(in, dos::kLf, end - in));
-      const char* stop = lf != nullptr ? lf : end;
-      if (std::memchr(in, dos::kCtrlZ, stop - in) != nullptr) return Outcome::kEnded;
-      if (lf == nullptr) return Outcome::kMore;
-      --missing_;
-      in = lf + 1;
-    }
-    for (; in < end; ++in) {
-      if (*in == dos::kCtrlZ) return Outcome::kEnded;
-      if (*in != dos::kCr) return Outcome::kFound;
-    }
+  // Room for the next piece: at most kLookAheadSize raw bytes.
+  char* room() { return raw_; }
+
+  // Translates the `count` bytes put in room(): the entry became whole in
+  // them, or the book ended first (a Ctrl-Z), or more is needed.
+  Outcome take(std::size_t count) {
+    raw_[count] = dos::kCtrlZ;  // the sentinel, where the translation stops
+    // A line that has text stands here as one byte of it.
+    RecordBuilder builder{text_ + (line_has_text_ ? 1 : 0), text_, text_, line_};
+    const char* stop = translateBlock(path_, raw_, builder);
+    if (builder.settleWholeEntry(text_)) return Outcome::kWhole;
+    if (stop != raw_ + count) return Outcome::kEnded;  // a Ctrl-Z of the book's own
+    line_ = builder.line;
+    line_has_text_ = !builder.lineIsEmpty();
     return Outcome::kMore;
   }
 
  private:
-  unsigned missing_;
+  ScanPath path_;
+  unsigned line_;
+  bool line_has_text_;
+  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack];
+  char text_[1 + EntryAssembler::kMaxOutputPerInputByte * kLookAheadSize + TextWriter::kScanSlack];
 };
 
 enum class Ahead { kFound, kNotFound, kError };
 
-// Whether the book, from its waiting bytes on, holds `line_ends` more line
-// ends and then a byte of text; the book itself does not move.
-Ahead lookAhead(TextReader& book, unsigned line_ends) {
-  LineEndCounter counter(line_ends);
+// Whether the entry of `state` becomes whole in the book, from its waiting
+// bytes on; the book itself does not move.
+Ahead lookAhead(TextReader& book, ScanPath path, const EntryState& state) {
+  LookAhead ahead(path, state.line, state.kept > state.column);
+  auto outcome = LookAhead::Outcome::kMore;
   const RawBytes waiting = book.waiting();
-  auto outcome = counter.feed(waiting.begin, waiting.end);
-  char buffer[kLookAheadSize];
-  for (std::uint64_t offset = 0; outcome == LineEndCounter::Outcome::kMore;) {
-    ReadResult got = book.readAhead(offset, buffer, sizeof buffer);
+  for (const char* from = waiting.begin;
+       from < waiting.end && outcome == LookAhead::Outcome::kMore;) {
+    const std::size_t count =
+        std::min(kLookAheadSize, static_cast<std::size_t>(waiting.end - from));
+    std::memcpy(ahead.room(), from, count);
+    from += count;
+    outcome = ahead.take(count);
+  }
+  for (std::uint64_t offset = 0; outcome == LookAhead::Outcome::kMore;) {
+    ReadResult got = book.readAhead(offset, ahead.room(), kLookAheadSize);
     if (got.failed) return Ahead::kError;
     if (got.count == 0) return Ahead::kNotFound;
     offset += got.count;
-    outcome = counter.feed(buffer, buffer + got.count);
+    outcome = ahead.take(got.count);
   }
-  return outcome == LineEndCounter::Outcome::kFound ? Ahead::kFound : Ahead::kNotFound;
+  return outcome == LookAhead::Outcome::kWhole ? Ahead::kFound : Ahead::kNotFound;
 }
 
 }  // namespace
 
-std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, EntryState& state) {
+std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, ScanPath path,
+                                           EntryState& state) {
   if (book.canReadAhead()) {
-    // The entry ends well once its remaining line ends and a byte of its
-    // third line have come.
-    switch (lookAhead(book, kLinesPerEntry - 1 - state.line)) {
+    switch (lookAhead(book, path, state)) {
       case Ahead::kFound:
         state.seen_ahead = true;
         break;

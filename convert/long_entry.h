@@ -37,7 +37,7 @@ struct EntryState {
 // block. Decides how it goes on: the conversion's result if it ends now,
 // nothing if it goes on (streaming, or in a buffer that will grow).
 [[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
-                                                         EntryState& state);
+                                                         ScanPath path, EntryState& state);
 
 // Commits the bytes of a streaming entry, `kept` of them from where the
 // writer goes on, but for the last byte of a current column that is not

@@ -78,6 +78,15 @@ struct RecordBuilder {
 
   bool lineIsEmpty() const { return out == column; }
 
+  // The one rule of when an entry is whole: a record was closed, or its
+  // third line has begun, whatever follows being that line's. The latter is
+  // marked so, the entry and column moved on to `out`. Says whether an entry
+  // became whole since `start`, where the unfinished one began.
+  bool settleWholeEntry(const char* start) {
+    if (line == kLinesPerEntry - 1 && out > column) entry = column = out;
+    return entry != start;
+  }
+
   // 64 bytes whose line ends are all CR LF: a first or second line's CR LF
   // is joined into a comma, the third line's is the record's own and stays.
   // Declined when a first or second line is empty, which needs a space.
