@@ -46,16 +46,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   Random random;
-  std::string chunk;
+  std::string piece;
   unsigned long long written = 0;
   while (written < size) {
-    chunk.clear();
-    while (chunk.size() < (1u << 20) && written + chunk.size() < size) appendEntry(random, chunk);
-    if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
+    piece.clear();
+    while (piece.size() < (1u << 20) && written + piece.size() < size) appendEntry(random, piece);
+    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
       std::perror(argv[1]);
       return 1;
     }
-    written += chunk.size();
+    written += piece.size();
   }
   return std::fclose(file) == 0 ? 0 : 1;
 }

@@ -158,9 +158,13 @@ template <typename Wide, LineSink Sink>
     // 1 when the last chunk taken ended in a CR, copied as it stands: this
     // chunk must begin with its LF.
     std::uint64_t cr_carried = 0;
-    // The LFs of the last two bytes before this chunk, as bits 0 and 1: an
-    // LF two bytes before a CR LF means the line between is empty. At the
-    // start of a run, an empty line so far counts as an LF just before.
+    // The LFs of the last two bytes before this chunk: bit 0 for the byte
+    // two before it, bit 1 for the byte just before. A chunk that ended
+    // "...\n\r" gives 0b01, one that ended "...x\n" gives 0b10. Below the
+    // chunk's own LFs shifted two places up, bit i then says that an LF
+    // stands two bytes before byte i: before a CR LF, the line between is
+    // empty. At the start of a run, an empty line so far counts as an LF
+    // just before.
     std::uint64_t ends_before = sink.lineIsEmpty() ? 2 : 0;
     for (;; in += scan::kWideChunkSize) {
       const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);

@@ -27,10 +27,10 @@ bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeo
   while (seen.find(wanted) == std::string::npos) {
     pollfd ready = {fd, POLLIN, 0};
     if (poll(&ready, 1, timeout_ms) <= 0) return false;
-    char chunk[4096];
-    ssize_t n = read(fd, chunk, sizeof chunk);
+    char bytes[4096];
+    ssize_t n = read(fd, bytes, sizeof bytes);
     if (n <= 0) return false;
-    seen.append(chunk, static_cast<std::size_t>(n));
+    seen.append(bytes, static_cast<std::size_t>(n));
   }
   return true;
 }
