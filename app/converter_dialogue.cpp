@@ -85,7 +85,7 @@ int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
   HostFile csv;
   TextReader book_text(book);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
-  switch (createCsvNeverTheBook(csv, csv_name, book.identity())) {
+  switch (createCsvNeverTheBook(csv, csv_name, book)) {
     case CsvCreation::kCreated:
       break;
     case CsvCreation::kCannotCreate:

@@ -2,10 +2,11 @@
 // createCsvNeverTheBook(): creates the CSV file by the name the user typed,
 // never emptying the address book it is to be made from.
 //
-// A file that did not exist is new, so it cannot be the book. An existing
-// file is emptied only once it is known to be another file than the book;
-// when that cannot be known, it is left as it is. A name that cannot be
-// opened for writing but denotes the book is reported as the book.
+// A name that denotes the book is refused before it is opened for writing,
+// which on an overlay would already copy the book up. A file that did not
+// exist is new, so it cannot be the book. An existing file is emptied only
+// once it is known to be another file than the book, as the two are right
+// after it was opened; when that cannot be known, it is left as it is.
 #pragma once
 
 #include <string_view>
@@ -22,9 +23,8 @@ enum class CsvCreation {
 };
 
 // Opens `csv`, which holds nothing, as the CSV file `name`; `book` is the
-// identity of the open book. Unless the result is kCreated, `csv` holds
-// nothing again.
+// open book. Unless the result is kCreated, `csv` holds nothing again.
 [[nodiscard]] CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name,
-                                                const FileIdentity& book);
+                                                const HostFile& book);
 
 }  // namespace kavro

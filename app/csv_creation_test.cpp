@@ -33,20 +33,19 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
   HostFile input;
   ASSERT_TRUE(input.openForReading(book));
 
-  const FileIdentity identity = input.identity();
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, book, identity), CsvCreation::kIsTheBook);
+  EXPECT_EQ(createCsvNeverTheBook(output, book, input), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), identity),
+  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), input),
             CsvCreation::kCannotCreate);
   // The name before the NUL is the book's: still no such file, not the book.
-  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, identity), CsvCreation::kCannotCreate);
-  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, identity), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, input), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, input), CsvCreation::kCannotCreate);
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(readFile(csv), "old contents");
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, identity), CsvCreation::kCreated);
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, input), CsvCreation::kCreated);
   EXPECT_EQ(readFile(csv), "");
   expectWritesThrough(output, csv);
   std::remove(book.c_str());
@@ -59,13 +58,14 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
 TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   const std::string csv = tempPath("csv_creation_test_unknown.csv");
   writeFile(csv, "old contents");
+  const HostFile unknown_book;  // holds nothing: no identity
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, FileIdentity{}), CsvCreation::kIsTheBook);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, FileIdentity{}), CsvCreation::kCreated);
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kCreated);
   expectWritesThrough(output, csv);
   std::remove(csv.c_str());
 }

@@ -40,14 +40,16 @@ struct FileIdentity {
 
 enum class Sameness { kSame, kDifferent, kUnknown };
 
-// One file reached through two mounts shows one ID under two volumes: an
-// overlay's merged path and its upper layer, NFS mounted from the same
+// One file reached through two mounts shows itself under two volumes: an
+// overlay's merged path and its upper or lower layer (whose inode numbers
+// may differ too, after a copy-up or with xino), NFS mounted from the same
 // machine, a FUSE pass-through, two Samba shares of one folder (whose volume
-// serials come from the shares' names). So the same ID on another volume
-// with the same size and time of last write is taken as the same file. A
-// false "same" needs two distinct files on two file systems that agree in ID,
-// size and time to the host's finest unit; the user can then remove the
-// CSV first. A false "different" would empty the book.
+// serials come from the shares' names). So a file on another volume with the
+// same size and time of last write is taken as the same file, whatever its
+// ID. A false "same" needs two distinct files on two volumes that agree in
+// size and in time to the host's finest unit (a copy that kept the book's
+// time, say); the user can then remove the CSV first. A false "different"
+// would empty the book.
 [[nodiscard]] inline Sameness compareIdentities(const FileIdentity& a, const FileIdentity& b) {
   const FileIdentity::Form* mine = &a.preferred;
   const FileIdentity::Form* theirs = &b.preferred;
@@ -57,8 +59,8 @@ enum class Sameness { kSame, kDifferent, kUnknown };
   }
   if (!mine->known || !theirs->known) return Sameness::kUnknown;
   if (*mine == *theirs) return Sameness::kSame;
-  const bool same_id = mine->id_high == theirs->id_high && mine->id_low == theirs->id_low;
-  if (same_id && a.stamp.known && a.stamp == b.stamp) return Sameness::kSame;
+  const bool other_volume = mine->volume != theirs->volume;
+  if (other_volume && a.stamp.known && a.stamp == b.stamp) return Sameness::kSame;
   return Sameness::kDifferent;
 }
 

@@ -7,9 +7,9 @@ namespace kavro {
 namespace {
 
 // The best form both files have is compared. One file seen through two
-// mounts (an overlay's merged path and its upper layer, two Samba shares)
-// keeps its ID, size and time under another volume: it must be taken as the
-// same file, or the book is emptied.
+// mounts (an overlay's merged path and its layers, two Samba shares) keeps
+// its size and time under another volume, and often its ID: it must be
+// taken as the same file, or the book is emptied.
 TEST(FileIdentityTest, ComparesTheBestFormBothFilesHave) {
   const FileIdentity::Form unknown{};
   const FileIdentity::Form wide_a{true, 7, 1, 2};
@@ -66,9 +66,13 @@ TEST(FileIdentityTest, ComparesTheBestFormBothFilesHave) {
        {narrow_a, {}, stamp},
        {narrow_a_elsewhere, {}, later},
        Sameness::kDifferent},
-      {"another volume, another id",
+      {"overlay after a copy-up: the merged path shows the lower layer's inode",
        {narrow_a, {}, stamp},
        {narrow_b_elsewhere, {}, stamp},
+       Sameness::kSame},
+      {"same volume, another id, same stamp",
+       {narrow_a, {}, stamp},
+       {narrow_b, {}, stamp},
        Sameness::kDifferent},
       {"same volume and id, stamps differ",
        {narrow_a, {}, stamp},

@@ -439,32 +439,75 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
   }
 }
 
-// One file seen through two mounts: an overlay's merged path and its upper
-// layer show one inode under two devices. Either way round, the CSV is the
-// book, which stays whole.
-TEST(SameFileTest, OneFileThroughAnOverlayAndItsUpperLayer) {
-  const std::string folder = makeTempFolder();
-  for (const char* sub : {"/lower", "/upper", "/work", "/merged"}) {
-    ASSERT_EQ(mkdir((folder + sub).c_str(), 0755), 0);
-  }
-  const std::string options =
-      "lowerdir=" + folder + "/lower,upperdir=" + folder + "/upper,workdir=" + folder + "/work";
-  writeFile(folder + "/upper/book.txt", kBook);
-  if (mount("overlay", (folder + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) {
-    const int error = errno;
+// One file seen through two mounts: an overlay's merged path and a layer.
+// The merged path shows the layer's file under another device, and after a
+// copy-up (an ordinary edit through the merged path) or with xino under
+// another inode number too. Either way round, the CSV is the book, which
+// stays whole, and a refused name is not even opened for writing, which
+// would copy a lower file up.
+TEST(SameFileTest, OneFileThroughAnOverlayAndALayer) {
+  struct Setup {
+    const char* name;
+    bool copied_up;        // the book began in the lower layer and was edited
+    bool layers_on_tmpfs;  // each layer on a tmpfs of its own, with xino
+    const char* layer;     // the layer whose path is the other name
+  };
+  const Setup setups[] = {
+      {"book made in the upper layer", false, false, "upper"},
+      {"book copied up by an edit", true, false, "upper"},
+      {"book copied up, layers apart with xino", true, true, "upper"},
+      {"book only in the lower layer", false, false, "lower"},
+      {"lower layer apart with xino", false, true, "lower"},
+  };
+  for (const Setup& setup : setups) {
+    const std::string folder = makeTempFolder();
+    for (const char* sub : {"/lower", "/upper", "/work", "/merged"}) {
+      ASSERT_EQ(mkdir((folder + sub).c_str(), 0755), 0);
+    }
+    std::vector<std::string> mounted;
+    auto mountAt = [&](const char* type, const std::string& at, const std::string& options) {
+      if (mount(type, at.c_str(), type, 0, options.c_str()) != 0) return false;
+      mounted.push_back(at);
+      return true;
+    };
+    bool ready = !setup.layers_on_tmpfs || (mountAt("tmpfs", folder + "/lower", "") &&
+                                            mountAt("tmpfs", folder + "/upper", "") &&
+                                            mkdir((folder + "/upper/u").c_str(), 0755) == 0 &&
+                                            mkdir((folder + "/upper/w").c_str(), 0755) == 0);
+    const std::string upper = folder + (setup.layers_on_tmpfs ? "/upper/u" : "/upper");
+    const std::string work = setup.layers_on_tmpfs ? folder + "/upper/w" : folder + "/work";
+    const bool starts_lower = setup.copied_up || std::string(setup.layer) == "lower";
+    if (ready) writeFile((starts_lower ? folder + "/lower" : upper) + "/book.txt", kBook);
+    ready = ready && mountAt("overlay", folder + "/merged",
+                             "lowerdir=" + folder + "/lower,upperdir=" + upper +
+                                 ",workdir=" + work + (setup.layers_on_tmpfs ? ",xino=on" : ""));
+    if (!ready) {
+      const int error = errno;
+      for (auto at = mounted.rbegin(); at != mounted.rend(); ++at) umount(at->c_str());
+      removeTree(folder);
+      GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(error);
+    }
+    if (setup.copied_up) writeFile(folder + "/merged/book.txt", kBook);  // the copy-up
+    const std::string layer_dir =
+        std::string(setup.layer) == "upper" ? upper : folder + "/" + setup.layer;
+    const std::string layer_name = layer_dir.substr(folder.size() + 1) + "/book.txt";
+    const std::string orders[] = {"merged/book.txt\r\n" + layer_name + "\r\n",
+                                  layer_name + "\r\nmerged/book.txt\r\n"};
+    for (const std::string& names : orders) {
+      ProgramRun run = runTool(folder, names);
+      const std::string how = std::string(setup.name) + ": " + names;
+      EXPECT_EQ(run.exit_status, 1) << how;
+      EXPECT_EQ(run.console, kAskBoth + message(kTexts.same_file)) << how;
+      EXPECT_EQ(readFile(layer_dir + "/book.txt"), kBook) << how;
+      if (!setup.copied_up && std::string(setup.layer) == "lower") {
+        EXPECT_NE(access((upper + "/book.txt").c_str(), F_OK), 0) << how << ": copied up";
+      }
+    }
+    for (auto at = mounted.rbegin(); at != mounted.rend(); ++at) {
+      EXPECT_EQ(umount(at->c_str()), 0) << setup.name;
+    }
     removeTree(folder);
-    GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(error);
   }
-  const char* orders[] = {"merged/book.txt\r\nupper/book.txt\r\n",
-                          "upper/book.txt\r\nmerged/book.txt\r\n"};
-  for (const char* names : orders) {
-    ProgramRun run = runTool(folder, names);
-    EXPECT_EQ(run.exit_status, 1) << names;
-    EXPECT_EQ(run.console, kAskBoth + message(kTexts.same_file)) << names;
-    EXPECT_EQ(readFile(folder + "/upper/book.txt"), kBook) << names;
-  }
-  EXPECT_EQ(umount((folder + "/merged").c_str()), 0);
-  removeTree(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramTest, ::testing::ValuesIn(kCases),
