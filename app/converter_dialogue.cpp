@@ -50,21 +50,14 @@ void ConverterDialogue::ask(std::string_view prompt) {
 
 bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
   const NameRead read = in_.readName(buffer, kNameBufferSize);
-  if (read.status == NameStatus::kTooLong) {
-    // Typed at a terminal, the rest of the line would be read next by what
-    // reads the console after the tool, such as the shell, and run there.
-    if (input_is_typed_) dropRestOfLine();
-    tell(texts_.name_too_long);
-  }
+  // Typed at a terminal, what is left of the line (after a name too long,
+  // or a Ctrl-Z) would be read next by what reads there after the tool, such
+  // as the shell, and run.
+  if (input_is_typed_) in_.dropRestOfSourceLine();
+  if (read.status == NameStatus::kTooLong) tell(texts_.name_too_long);
   if (read.status != NameStatus::kName) return false;
   name = typedName(std::string_view(buffer, read.length));
   return true;
-}
-
-void ConverterDialogue::dropRestOfLine() {
-  char line[kNameBufferSize];
-  while (in_.readName(line, sizeof line).status == NameStatus::kTooLong) {
-  }
 }
 
 void ConverterDialogue::tell(std::string_view message) {
@@ -76,7 +69,9 @@ void ConverterDialogue::tell(std::string_view message) {
 void ConverterDialogue::waitForEnter() {
   out_.writeLine(texts_.press_enter_to_end);
   (void)out_.flush();
-  dropRestOfLine();
+  char line[kNameBufferSize];
+  (void)in_.readName(line, sizeof line);  // up to Enter, or a name's length of it
+  in_.dropRestOfSourceLine();
 }
 
 int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {

@@ -48,8 +48,6 @@ class ConverterDialogue {
   // Reads a name into `buffer` and sets `name` to the file name it stands
   // for; on failure says why and returns false.
   [[nodiscard]] bool readName(char* buffer, std::string_view& name);
-  // Reads the console input up to and including the end of its line.
-  void dropRestOfLine();
   // Writes the spacer and `message`.
   void tell(std::string_view message);
   // Converts the open `book` into the CSV file `csv_name`, which it creates

@@ -117,9 +117,9 @@ TEST(RedirectedOutputTest, StaysShiftJisInAUtf8Locale) {
   removeTree(folder);
 }
 
-// A name too long for the tool, typed at a terminal: the rest of its line
-// must not be left for what reads the terminal next, such as the shell that
-// started the tool, which would run it as a command.
+// A name too long for the tool, or ended by a Ctrl-Z, typed at a terminal:
+// the rest of its line must not be left for what reads the terminal next,
+// such as the shell that started the tool, which would run it as a command.
 TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
   if (testingWindowsBuild()) GTEST_SKIP() << "a Windows console is no POSIX terminal";
   const std::string long_name(120, 'a');
@@ -131,6 +131,9 @@ TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
       {"book's name", long_name + " touch PWNED\n"},
       {"CSV's name", "book.txt\n" + long_name + " touch PWNED\n"},
       {"exactly one byte too many", std::string(100, 'a') + "\n"},
+      // Ctrl-V Ctrl-Z types a Ctrl-Z byte, which ends the tool's input.
+      {"a ctrl-z in the rest of a long name", long_name + "\x16\x1a touch PWNED\n"},
+      {"a ctrl-z after a short name", "abc\x16\x1a touch PWNED\n"},
   };
   for (const Case& c : cases) {
     const std::string folder = makeTempFolder();

@@ -67,10 +67,23 @@ bool TextReader::refill(std::size_t read_size) {
     return false;
   }
   consumed_ += got.count;
+  source_mid_line_ = block_[got.count - 1] != kLf;
   pos_ = 0;
   end_ = got.count;
   block_[end_] = kSub;  // the sentinel that stops every scan at the block's end
   return true;
+}
+
+void TextReader::dropRestOfSourceLine() {
+  const std::size_t read_size = std::min(source_.lineSafeReadSize(), block_size_);
+  while (source_mid_line_) {
+    const ReadResult got = source_.readSome(block_.get(), read_size);
+    if (got.failed || got.count == 0) break;
+    consumed_ += got.count;
+    source_mid_line_ = block_[got.count - 1] != kLf;
+  }
+  pos_ = end_ = 0;  // an ended input stays ended
+  block_[0] = kSub;
 }
 
 TextReader::LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {

@@ -88,6 +88,12 @@ class TextReader {
   // kEnd leaves `buffer` untouched.
   [[nodiscard]] NameRead readName(char* buffer, std::size_t capacity);
 
+  // Drops what the source still holds of the line it last gave bytes of,
+  // raw, past a Ctrl-Z too, up to and including its LF: typed at a terminal,
+  // it would be read next by whatever reads there after the tool. Reads
+  // nothing when that line has ended; the block's waiting bytes go too.
+  void dropRestOfSourceLine();
+
  private:
   enum class ReadStatus {
     kLine,   // bytes were delivered
@@ -119,7 +125,8 @@ class TextReader {
   std::unique_ptr<char[]> block_;  // raw bytes, a Ctrl-Z sentinel at end_
   std::size_t pos_ = 0;            // the next raw byte to translate
   std::size_t end_ = 0;
-  std::uint64_t consumed_ = 0;  // raw bytes taken from the source so far
+  std::uint64_t consumed_ = 0;    // raw bytes taken from the source so far
+  bool source_mid_line_ = false;  // the last raw byte taken was no LF
   bool ended_ = false;
   bool failed_ = false;
 };
