@@ -64,6 +64,21 @@ HostFile::FirstRead firstReadOf(const struct stat& book) {
              : HostFile::FirstRead::kFromStart;
 }
 
+// A copy of standard input when `name` denotes standard input's own pipe,
+// FIFO or socket (/dev/stdin, or a FIFO's own name): opened again, a FIFO
+// whose writer has gone would wait for a new one for ever, and a socket
+// would not open at all. Else -1.
+int standardInputIfItsPipe(const char* name) {
+  struct stat named;
+  struct stat input;
+  if (::stat(name, &named) != 0 || !(S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode)) ||
+      ::fstat(STDIN_FILENO, &input) != 0 || named.st_dev != input.st_dev ||
+      named.st_ino != input.st_ino) {
+    return -1;
+  }
+  return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
 }  // namespace
 
 void prepareHostProcess() {
@@ -96,7 +111,8 @@ bool HostFile::openForReading(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return false;
-  int fd = openRetrying(path->c_str(), O_RDONLY);
+  int fd = standardInputIfItsPipe(path->c_str());
+  if (fd < 0) fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

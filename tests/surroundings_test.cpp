@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +261,36 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
     }
     unlink(in_path.c_str());
     unlink(out_path.c_str());
+  }
+}
+
+// The book named as standard input, which is a FIFO whose writer has gone,
+// or a socket: what follows the names is the book. Opened again by name, the
+// FIFO would wait for a writer for ever, and the socket would not open.
+TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
+  const std::string input = "/dev/stdin\r\nout.csv\r\nA\r\nB\r\nC\r\n";
+  for (const char* kind : {"fifo", "socket"}) {
+    unlink(path("out.csv").c_str());
+    int in = -1;
+    if (std::string(kind) == "fifo") {
+      makeFifo("in.fifo");
+      FifoPeer writer(path("in.fifo"), FifoPeer::kWrites, input);
+      in = open(path("in.fifo").c_str(), O_RDONLY);
+      (void)writer.finish();
+      unlink(path("in.fifo").c_str());
+    } else {
+      int ends[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      ASSERT_TRUE(writeAllTo(ends[1], input));
+      close(ends[1]);
+      in = ends[0];
+    }
+    ASSERT_GE(in, 0) << kind;
+    std::string console;
+    EXPECT_EQ(run("", &console, nullptr, nullptr, in), 0) << kind;
+    close(in);
+    EXPECT_EQ(console, kAskBoth) << kind;
+    EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n") << kind;
   }
 }
 
