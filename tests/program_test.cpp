@@ -446,6 +446,8 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
 // stays whole, and a refused name is not even opened for writing, which
 // would copy a lower file up.
 TEST(SameFileTest, OneFileThroughAnOverlayAndALayer) {
+  // Wine shows every POSIX mount as one drive, with one volume serial.
+  if (testingWindowsBuild()) GTEST_SKIP() << "Linux mounts seen through Wine are one drive";
   struct Setup {
     const char* name;
     bool copied_up;        // the book began in the lower layer and was edited
