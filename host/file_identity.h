@@ -8,9 +8,10 @@
 // not tell is not known. Beside them stands the file's stamp: its size and
 // when it was last written, in the host's finest unit.
 //
-// compareIdentities() compares the preferred forms when both files have them,
-// else the fallback forms; when neither pair is known the answer is kUnknown,
-// which callers must treat as "the same file".
+// compareIds() compares the preferred forms when both files have them, else
+// the fallback forms; when neither pair is known the answer is kUnknown, which
+// callers must treat as "the same file". compareIdentities() also takes a
+// file on another volume with the book's stamp for the same file.
 #pragma once
 
 #include <cstdint>
@@ -40,28 +41,42 @@ struct FileIdentity {
 
 enum class Sameness { kSame, kDifferent, kUnknown };
 
+// The preferred forms of `a` and `b` when both have them, else their
+// fallback forms; nullptr when neither pair is known.
+[[nodiscard]] inline const FileIdentity::Form* formToCompare(const FileIdentity& a,
+                                                             const FileIdentity& b) {
+  if (a.preferred.known && b.preferred.known) return &a.preferred;
+  if (a.fallback.known && b.fallback.known) return &a.fallback;
+  return nullptr;
+}
+
+// The same file by its volume and ID alone: for where a false "same" would
+// itself do harm, such as reading a book from another file's offset.
+[[nodiscard]] inline Sameness compareIds(const FileIdentity& a, const FileIdentity& b) {
+  const FileIdentity::Form* mine = formToCompare(a, b);
+  if (mine == nullptr) return Sameness::kUnknown;
+  const FileIdentity::Form& theirs = mine == &a.preferred ? b.preferred : b.fallback;
+  return *mine == theirs ? Sameness::kSame : Sameness::kDifferent;
+}
+
 // One file reached through two mounts shows itself under two volumes: an
 // overlay's merged path and its upper or lower layer (whose inode numbers
 // may differ too, after a copy-up or with xino), NFS mounted from the same
 // machine, a FUSE pass-through, two Samba shares of one folder (whose volume
-// serials come from the shares' names). So a file on another volume with the
-// same size and time of last write is taken as the same file, whatever its
-// ID. A false "same" needs two distinct files on two volumes that agree in
-// size and in time to the host's finest unit (a copy that kept the book's
-// time, say); the user can then remove the CSV first. A false "different"
-// would empty the book.
+// serials come from the shares' names). So for keeping the book whole, a
+// file on another volume with the same size and time of last write is taken
+// as the same file, whatever its ID. A false "same" needs two distinct files
+// on two volumes that agree in size and in time to the host's finest unit
+// (a copy that kept the book's time, say); the user can then remove the CSV
+// first. A false "different" would empty the book.
 [[nodiscard]] inline Sameness compareIdentities(const FileIdentity& a, const FileIdentity& b) {
-  const FileIdentity::Form* mine = &a.preferred;
-  const FileIdentity::Form* theirs = &b.preferred;
-  if (!mine->known || !theirs->known) {
-    mine = &a.fallback;
-    theirs = &b.fallback;
-  }
-  if (!mine->known || !theirs->known) return Sameness::kUnknown;
-  if (*mine == *theirs) return Sameness::kSame;
-  const bool other_volume = mine->volume != theirs->volume;
-  if (other_volume && a.stamp.known && a.stamp == b.stamp) return Sameness::kSame;
-  return Sameness::kDifferent;
+  const Sameness by_id = compareIds(a, b);
+  if (by_id != Sameness::kDifferent) return by_id;
+  const FileIdentity::Form* mine = formToCompare(a, b);
+  const FileIdentity::Form& theirs = mine == &a.preferred ? b.preferred : b.fallback;
+  const bool other_volume = mine->volume != theirs.volume;
+  return other_volume && a.stamp.known && a.stamp == b.stamp ? Sameness::kSame
+                                                             : Sameness::kDifferent;
 }
 
 }  // namespace kavro

@@ -82,6 +82,11 @@ TEST(FileIdentityTest, ComparesTheBestFormBothFilesHave) {
   for (const Case& c : cases) {
     EXPECT_EQ(compareIdentities(c.a, c.b), c.expected) << c.name;
     EXPECT_EQ(compareIdentities(c.b, c.a), c.expected) << c.name << ", swapped";
+    // By volume and ID alone, the stamps count for nothing.
+    FileIdentity a = c.a;
+    FileIdentity b = c.b;
+    a.stamp = b.stamp = {};
+    EXPECT_EQ(compareIds(c.a, c.b), compareIdentities(a, b)) << c.name << ", by id";
   }
 }
 

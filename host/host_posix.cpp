@@ -59,7 +59,7 @@ HostFile::FirstRead firstReadOf(const struct stat& book) {
   struct stat input;
   if (::fstat(STDIN_FILENO, &input) != 0) return HostFile::FirstRead::kCannotTell;
   if (!S_ISREG(input.st_mode)) return HostFile::FirstRead::kFromStart;
-  return compareIdentities(identityFrom(book), identityFrom(input)) == Sameness::kSame
+  return compareIds(identityFrom(book), identityFrom(input)) == Sameness::kSame
              ? HostFile::FirstRead::kWhereStandardInputStands
              : HostFile::FirstRead::kFromStart;
 }

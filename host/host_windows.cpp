@@ -63,7 +63,7 @@ HostFile::FirstRead firstReadOf(HANDLE book) {
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
     return HostFile::FirstRead::kCannotTell;
   if (type != FILE_TYPE_DISK) return HostFile::FirstRead::kFromStart;
-  switch (compareIdentities(identityOfHandle(book), identityOfHandle(input))) {
+  switch (compareIds(identityOfHandle(book), identityOfHandle(input))) {
     case Sameness::kSame:
       return HostFile::FirstRead::kWhereStandardInputStands;
     case Sameness::kUnknown:
