@@ -8,6 +8,7 @@
 #include "app/converter_dialogue.h"
 #include "host/console.h"
 #include "host/host_file.h"
+#include "textio/dos_bytes.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -43,7 +44,7 @@ void waitForLineEnd(kavro::ConsoleInput& input) {
   for (;;) {
     const kavro::ReadResult got = input.readSome(bytes, sizeof bytes);
     if (got.failed || got.count == 0) return;
-    if (std::string_view(bytes, got.count).find('\n') != std::string_view::npos) return;
+    if (std::string_view(bytes, got.count).find(kavro::dos::kLf) != std::string_view::npos) return;
   }
 }
 
