@@ -50,27 +50,35 @@ struct AnyWideKernels {};
 // written is scratch. lineIsEmpty() says that no text of the current line has
 // been taken yet.
 //
-// Within a run of wide chunks, the sink keeps `out` only.
-// joinCrLfChunk<Wide>(line_ends, ends_two_before, joins) is given the LFs of
-// a chunk (bit i for byte i; each LF comes right after a CR) and the places
-// with an LF two bytes before them (so an LF there ends an empty line); it
-// sets `joins` to the LFs to join with kJoiner, or returns false to decline
-// the chunk. endCrLfRun<Wide>(from, to) then ends a run that took the raw
-// bytes [from, to), every line end in them a CR LF, kept whole or joined into
-// one byte. Both are given the wide path's kernels (scan/kernels.h). For
-// example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5
-// and 8; RecordBuilder joins the first two, and the chunk is copied as
-// "A,B,C\r\n".
+// Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, joins) is given a
+// chunk's line ends as a CrLfChunk; it sets `joins` to the LFs to join with
+// kJoiner, or returns false to decline the chunk. The chunk is then copied
+// to `out`, each joined CR LF one byte and every other byte as it stands,
+// and tookCrLfChunk<Wide>(line_ends, joins) is told so, `out` past it.
+// endCrLfRun<Wide>(last_line_ends) ends a run, `out` past it, given the line
+// ends of the last chunk taken; if the run took none, an LF on the byte
+// before it if lineIsEmpty() was true then, else none. All are given the wide
+// path's kernels (scan/kernels.h). For example, at an entry's first line, "A\r\nB\r\nC\r\n"
+// has LFs at bytes 2, 5 and 8; RecordBuilder joins the first two, and the
+// chunk is copied as "A,B,C\r\n".
+struct CrLfChunk {
+  // The chunk's LFs, bit i for byte i; each comes right after a CR.
+  std::uint64_t line_ends;
+  // Bit i set where an LF stands two bytes before byte i: an LF there ends
+  // an empty line.
+  std::uint64_t ends_two_before;
+};
+
 template <typename Sink>
-concept LineSink = requires(Sink sink, const char* in, std::uint64_t mask, std::uint64_t& joins) {
+concept LineSink = requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask,
+                            std::uint64_t& joins) {
   requires std::same_as<decltype(sink.out), char*>;
   { Sink::kJoiner } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
-  {
-    sink.template joinCrLfChunk<translation::AnyWideKernels>(mask, mask, joins)
-    } -> std::same_as<bool>;
-  sink.template endCrLfRun<translation::AnyWideKernels>(in, in);
+  { sink.template joinCrLfChunk<translation::AnyWideKernels>(chunk, joins) } -> std::same_as<bool>;
+  sink.template tookCrLfChunk<translation::AnyWideKernels>(mask, mask);
+  sink.template endCrLfRun<translation::AnyWideKernels>(mask);
 };
 
 namespace translation {
@@ -154,36 +162,35 @@ template <typename Wide, LineSink Sink>
   constexpr unsigned kLastByte = scan::kWideChunkSize - 1;
   Sink sink = block_sink;  // in registers, as in translateNarrow()
   for (;; in += scan::kWideChunkSize) {
-    const char* run_from = in;
     // 1 when the last chunk taken ended in a CR, copied as it stands: this
     // chunk must begin with its LF.
     std::uint64_t cr_carried = 0;
-    // The LFs of the last two bytes before this chunk: bit 0 for the byte
-    // two before it, bit 1 for the byte just before. A chunk that ended
-    // "...\n\r" gives 0b01, one that ended "...x\n" gives 0b10. Below the
-    // chunk's own LFs shifted two places up, bit i then says that an LF
-    // stands two bytes before byte i: before a CR LF, the line between is
-    // empty. At the start of a run, an empty line so far counts as an LF
-    // just before.
-    std::uint64_t ends_before = sink.lineIsEmpty() ? 2 : 0;
+    // The LFs of the last chunk taken. Its two highest bits, shifted to bits
+    // 0 and 1, stand for the two bytes before this chunk, below this chunk's
+    // own LFs shifted two places up: bit i then says that an LF stands two
+    // bytes before byte i, so that the line before a CR LF at byte i is
+    // empty. A chunk that ended "...\n\r" gives 0b01, one that ended
+    // "...x\n" gives 0b10. Before the run's first chunk, an empty line so
+    // far counts as an LF on the last byte before it.
+    std::uint64_t last_line_ends = sink.lineIsEmpty() ? std::uint64_t{1} << kLastByte : 0;
     for (;; in += scan::kWideChunkSize) {
       const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
       if (masks.any_third) break;  // a Ctrl-Z
       const std::uint64_t line_ends = masks.first;
       // Every LF after a CR, and every CR before an LF.
       if (((masks.second << 1) | cr_carried) != line_ends) break;
-      // An LF here closes an empty line where one stands two bytes before.
-      const std::uint64_t ends_two_before = (line_ends << 2) | ends_before;
+      const CrLfChunk chunk{line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1))};
       std::uint64_t joins;
-      if (!sink.template joinCrLfChunk<Wide>(line_ends, ends_two_before, joins)) break;
+      if (!sink.template joinCrLfChunk<Wide>(chunk, joins)) break;
       // An LF joined at the chunk's first byte turns the CR carried from the
       // chunk before, last in `out`, into the joiner.
-      sink.out += Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
+      sink.out = Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
+      sink.template tookCrLfChunk<Wide>(line_ends, joins);
       cr_carried = masks.second >> kLastByte;
-      ends_before = line_ends >> (kLastByte - 1);
+      last_line_ends = line_ends;
     }
+    sink.template endCrLfRun<Wide>(last_line_ends);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
-    sink.template endCrLfRun<Wide>(run_from, in - cr_carried);
     block_sink = sink;
     if (const char* stop = translateWideChunkGenerally<typename Wide::Narrow>(in, block_sink)) {
       return stop;

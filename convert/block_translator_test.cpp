@@ -24,12 +24,14 @@ struct LineFeedSink {
   void endLine() { *out++ = '\n'; }
   bool lineIsEmpty() const { return false; }
   template <typename Wide>
-  bool joinCrLfChunk(std::uint64_t line_ends, std::uint64_t, std::uint64_t& joins) {
-    joins = line_ends;
+  bool joinCrLfChunk(const CrLfChunk& chunk, std::uint64_t& joins) {
+    joins = chunk.line_ends;
     return true;
   }
   template <typename Wide>
-  void endCrLfRun(const char*, const char*) {}
+  void tookCrLfChunk(std::uint64_t, std::uint64_t) {}
+  template <typename Wide>
+  void endCrLfRun(std::uint64_t) {}
 };
 static_assert(LineSink<LineFeedSink>);
 

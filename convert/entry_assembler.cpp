@@ -23,22 +23,20 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
 
     const RawBytes raw = book.waiting();
     const std::size_t more = kMaxOutputPerInputByte * raw.size();
-    if (!state.streaming && state.kept + more > csv.capacity()) {
+    if (!state.streaming && state.place.kept + more > csv.capacity()) {
       if (std::optional<ConvertResult> ended = takeLongEntry(book, csv, path_, state))
         return *ended;
     }
-    char* start = csv.reserve(state.kept, more);
+    char* start = csv.reserve(state.place.kept, more);
     if (start == nullptr) return ConvertResult::kOutOfMemory;
     if (csv.failed()) return cutBackUnfinishedEntry(ConvertResult::kWriteError, csv, state);
 
-    RecordBuilder builder{start + state.kept, start + state.column, start, state.line};
+    RecordBuilder builder = RecordBuilder::resuming(start, state.place);
     book.consume(translateBlock(path_, raw.begin, builder));
     // A whole entry ends streaming; its third line's rest streams on as records do.
     if (builder.settleWholeEntry(start)) state.streaming = state.seen_ahead = false;
     csv.commit(static_cast<std::size_t>(builder.entry - start));
-    state.line = builder.line;
-    state.kept = static_cast<std::size_t>(builder.out - builder.entry);
-    state.column = static_cast<std::size_t>(builder.column - builder.entry);
+    state.place = builder.place();
     if (state.streaming) commitStreamed(csv, state);
   }
 }

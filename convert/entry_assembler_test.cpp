@@ -256,6 +256,71 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
   }
 }
 
+// Where the builder stands when a block, a wide run or a look-ahead read
+// ends: lines padded so that every line end, and every empty line after it,
+// falls on each place around a 64-byte block and its chunks; entries that
+// begin chunks before the wide run ends; entries longer than the CSV buffer
+// of 64-byte blocks whose current column is empty, or not, at a block edge;
+// and the look-ahead reading CR LF split across its reads, with a Ctrl-Z
+// after the line ends, before the third line's text or after it.
+TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
+  struct Case {
+    std::string name;
+    std::string book;
+    std::string csv;
+  };
+  std::vector<Case> cases;
+  const std::string records = "A\r\nB\r\nC\r\n";
+  for (std::size_t pad = 0; pad < 70; ++pad) {
+    const std::string line(pad, 'p');
+    const std::string column = pad == 0 ? " " : line;
+    const std::string at = ", pad " + std::to_string(pad);
+    cases.push_back({"empty second column" + at, records + line + "\r\n\r\nc\r\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + column + ", ,c\r\nD,E,F\r\n"});
+    cases.push_back({"empty first column" + at, line + "\r\n" + line + "\r\n\r\n\r\nE\r\nF\r\n",
+                     column + "," + column + ",\r\n ,E,F\r\n"});
+    cases.push_back({"wide run ends mid-line" + at, records + line + "\r\nb\nc\r\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + column + ",b,c\r\nD,E,F\r\n"});
+    // Longer than the CSV buffer of 64-byte blocks: the entry streams.
+    const std::string long_line(300 + pad, 'l');
+    cases.push_back({"entry begins chunks before the run ends" + at,
+                     records + long_line + "\r\nb\r\nc\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + long_line + ",b,c\r\nD,E,F\r\n"});
+    cases.push_back({"streaming, empty second column" + at,
+                     records + long_line + "\r\n\r\nc\r\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + long_line + ", ,c\r\nD,E,F\r\n"});
+    cases.push_back({"streaming, short second column" + at,
+                     records + long_line + "\r\nb\r\n\r\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + long_line + ",b,\r\nD,E,F\r\n"});
+    cases.push_back({"streaming, long second column" + at,
+                     records + "a\r\n" + long_line + "\r\nc\r\n",
+                     "A,B,C\r\na," + long_line + ",c\r\n"});
+    cases.push_back({"ctrl-z before the third line" + at,
+                     records + long_line + "\r\nb\r\n\x1a" + "c\r\n", "A,B,C\r\n"});
+    cases.push_back({"ctrl-z in the third line" + at, records + long_line + "\r\nb\r\nc\r\x1a\n",
+                     "A,B,C\r\n" + long_line + ",b,c"});
+  }
+  for (const Case& c : cases) {
+    for (std::size_t block_size : {std::size_t{64}, std::size_t{4096}}) {
+      for (bool rereadable : {false, true}) {
+        for (bool cut_backable : {false, true}) {
+          forEachWay({1, 7, 64}, [&](const Way& way) {
+            Conversion got = convert(c.book, {.way = way,
+                                              .block_size = block_size,
+                                              .book_rereadable = rereadable,
+                                              .csv_cut_backable = cut_backable});
+            const std::string how = c.name + ", blocks of " + std::to_string(block_size) +
+                                    (rereadable ? ", book a file" : ", book a pipe") +
+                                    (cut_backable ? ", csv a file, " : ", csv a pipe, ");
+            EXPECT_EQ(got.result, ConvertResult::kDone) << how << way;
+            EXPECT_EQ(got.csv, c.csv) << how << way;
+          });
+        }
+      }
+    }
+  }
+}
+
 TEST(EntryAssemblerTest, ReportsReadErrors) {
   const std::string book = "A\nB\nC\nD\nE\nF\n";
   for (std::size_t fail_after : {std::size_t{0}, std::size_t{2}, std::size_t{9}}) {

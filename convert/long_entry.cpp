@@ -24,8 +24,8 @@ class LookAhead {
  public:
   enum class Outcome { kWhole, kEnded, kMore };
 
-  LookAhead(ScanPath path, unsigned line, bool line_has_text)
-      : path_(path), line_(line), line_has_text_(line_has_text) {}
+  LookAhead(ScanPath path, const EntryPlace& place)
+      : path_(path), place_{place.line, 0, place.line_has_text} {}
 
   // Room for the next piece: at most kLookAheadSize raw bytes.
   char* room() { return raw_; }
@@ -34,22 +34,20 @@ class LookAhead {
   // them, or the book ended first (a Ctrl-Z), or more is needed.
   Outcome take(std::size_t count) {
     raw_[count] = dos::kCtrlZ;  // the sentinel, where the translation stops
-    // A line that has text stands here as one byte of it.
-    RecordBuilder builder{text_ + (line_has_text_ ? 1 : 0), text_, text_, line_};
+    RecordBuilder builder = RecordBuilder::resuming(text_, place_);
     const char* stop = translateBlock(path_, raw_, builder);
     if (builder.settleWholeEntry(text_)) return Outcome::kWhole;
     if (stop != raw_ + count) return Outcome::kEnded;  // a Ctrl-Z of the book's own
-    line_ = builder.line;
-    line_has_text_ = !builder.lineIsEmpty();
+    // The text itself is not kept: only its line, and whether that has text.
+    place_ = {builder.line, 0, !builder.lineIsEmpty()};
     return Outcome::kMore;
   }
 
  private:
   ScanPath path_;
-  unsigned line_;
-  bool line_has_text_;
+  EntryPlace place_;
   char raw_[kLookAheadSize + 1 + TextReader::kScanSlack];
-  char text_[1 + EntryAssembler::kMaxOutputPerInputByte * kLookAheadSize + TextWriter::kScanSlack];
+  char text_[EntryAssembler::kMaxOutputPerInputByte * kLookAheadSize + TextWriter::kScanSlack];
 };
 
 enum class Ahead { kFound, kNotFound, kError };
@@ -57,7 +55,7 @@ enum class Ahead { kFound, kNotFound, kError };
 // Whether the entry of `state` becomes whole in the book, from its waiting
 // bytes on; the book itself does not move.
 Ahead lookAhead(TextReader& book, ScanPath path, const EntryState& state) {
-  LookAhead ahead(path, state.line, state.kept > state.column);
+  LookAhead ahead(path, state.place);
   auto outcome = LookAhead::Outcome::kMore;
   const RawBytes waiting = book.waiting();
   for (const char* from = waiting.begin;
@@ -102,11 +100,8 @@ std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, Sc
 }
 
 void commitStreamed(TextWriter& csv, EntryState& state) {
-  const bool column_started = state.kept > state.column;
-  const std::size_t held = column_started ? 1 : 0;
-  csv.commit(state.kept - held);
-  state.kept = held;
-  state.column = 0;
+  csv.commit(state.place.kept);
+  state.place.kept = 0;
 }
 
 ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,

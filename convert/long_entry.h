@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "convert/entry_assembler.h"
+#include "convert/record_builder.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -25,9 +26,7 @@ namespace kavro {
 
 // Where an entry stands between two blocks of the book.
 struct EntryState {
-  unsigned line = 0;
-  std::size_t kept = 0;        // bytes of the unfinished entry in the writer
-  std::size_t column = 0;      // where the current line's column starts in them
+  EntryPlace place;            // its line, and its bytes in the writer
   bool streaming = false;      // the unfinished entry is committed as it comes
   bool seen_ahead = false;     // ...because its line ends were seen ahead in the book
   std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
@@ -39,9 +38,8 @@ struct EntryState {
 [[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
                                                          ScanPath path, EntryState& state);
 
-// Commits the bytes of a streaming entry, `kept` of them from where the
-// writer goes on, but for the last byte of a current column that is not
-// empty: it stays behind so that the column is still seen not to be empty.
+// Commits the kept bytes of a streaming entry, from where the writer goes
+// on.
 void commitStreamed(TextWriter& csv, EntryState& state);
 
 // At the end of the conversion, `result` so far: a streamed entry that is

@@ -8,10 +8,11 @@
 // can commit whole records and carry the rest to the next block.
 #pragma once
 
-#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "convert/block_translator.h"
 #include "scan/common.h"
@@ -32,16 +33,23 @@ constexpr std::uint64_t everyThirdFrom(unsigned first) {
   for (unsigned i = first; i < 64; i += kLinesPerEntry) bits |= std::uint64_t{1} << i;
   return bits;
 }
-// Which of a chunk's line ends, counted in order, close records, indexed by
-// the entry's line at the chunk's start: its third line's end comes first.
-inline constexpr std::uint64_t kRecordEnds[kLinesPerEntry] = {everyThirdFrom(2), everyThirdFrom(1),
-                                                              everyThirdFrom(0)};
+// What the wide loop looks up for each chunk, in one table so that one
+// register holds where it is.
+struct WideTables {
+  // Which of a chunk's line ends, counted in order, close records, indexed
+  // by the entry's line at the chunk's start: its third line's end comes
+  // first.
+  std::uint64_t record_ends[kLinesPerEntry];
+  // n % 3 for every n a chunk's line ends can add to a line number.
+  std::uint8_t thirds[kLinesPerEntry + 64];
+};
 
-// n % 3 for every n a chunk's line ends can add to a line number.
-inline constexpr auto kThirds = [] {
-  std::array<std::uint8_t, kLinesPerEntry + 64> thirds{};
-  for (unsigned n = 0; n < thirds.size(); ++n) thirds[n] = static_cast<std::uint8_t>(n % 3);
-  return thirds;
+inline constexpr WideTables kWide = [] {
+  WideTables tables{{everyThirdFrom(2), everyThirdFrom(1), everyThirdFrom(0)}, {}};
+  for (unsigned n = 0; n < std::size(tables.thirds); ++n) {
+    tables.thirds[n] = static_cast<std::uint8_t>(n % kLinesPerEntry);
+  }
+  return tables;
 }();
 
 }  // namespace records
@@ -53,18 +61,41 @@ static_assert(TextWriter::kLineEnd.size() == 2 && TextWriter::kLineEnd[0] == dos
                   TextWriter::kLineEnd[1] == dos::kLf,
               "a record ends with the CR LF that the wide loop copies from the book");
 
+// Where an unfinished entry stands between two blocks, kept as values so
+// that the builder over the next block goes on where the last one stopped.
+struct EntryPlace {
+  std::size_t line = 0;        // the entry's line that text now goes to
+  std::size_t kept = 0;        // bytes of the entry not yet committed
+  bool line_has_text = false;  // whether that line has text yet
+};
+
 struct RecordBuilder {
   // A column's line end becomes this, taken whole in a wide chunk or not.
   static constexpr char kJoiner = dos::kJoiner;
 
   char* out;
-  char* column;   // where the current line's column starts
-  char* entry;    // where the unfinished entry starts
-  unsigned line;  // the entry's line that the text now copied belongs to
+  // Where the current line's text starts, so that `out == column` says that
+  // it has none yet, at no cost per byte copied. nullptr once the line has
+  // text that began before what the builder looks back on: in an earlier
+  // block, or before the last of a run of wide chunks.
+  char* column;
+  char* entry;  // where the unfinished entry starts
+  // The entry's line that the text now copied belongs to. A size_t, since it
+  // indexes the tables above in the wide loop.
+  std::size_t line;
+
+  // A builder that goes on at `place`, whose kept bytes stand at `start`.
+  static RecordBuilder resuming(char* start, const EntryPlace& place) {
+    char* out = start + place.kept;
+    return {out, place.line_has_text ? nullptr : out, start, place.line};
+  }
+
+  // Where the unfinished entry stands, for the builder over the next block.
+  EntryPlace place() const { return {line, static_cast<std::size_t>(out - entry), !lineIsEmpty()}; }
 
   void endLine() {
     if (line < kLinesPerEntry - 1) {
-      if (out == column) *out++ = ' ';  // an empty line is one space
+      if (lineIsEmpty()) *out++ = ' ';  // an empty line is one space
       *out++ = kJoiner;
       ++line;
     } else {
@@ -83,55 +114,48 @@ struct RecordBuilder {
   // marked so, the entry and column moved on to `out`. Says whether an entry
   // became whole since `start`, where the unfinished one began.
   bool settleWholeEntry(const char* start) {
-    if (line == kLinesPerEntry - 1 && out > column) entry = column = out;
+    if (line == kLinesPerEntry - 1 && !lineIsEmpty()) entry = column = out;
     return entry != start;
   }
 
-  // 64 bytes whose line ends are all CR LF: a first or second line's CR LF
-  // is joined into a comma, the third line's is the record's own and stays.
-  // Declined when a first or second line is empty, which needs a space.
-  // Within a run, `column` and `entry` are left behind, to be found again
-  // by endCrLfRun(): the hot loop keeps only `out` and `line`.
+  // A chunk of 64 bytes whose line ends are all CR LF: a first or second
+  // line's CR LF is joined into a comma, the third line's is the record's own
+  // and stays. Declined when a first or second line is empty, which needs a
+  // space.
   template <typename Wide>
-  [[gnu::always_inline]] bool joinCrLfChunk(std::uint64_t line_ends, std::uint64_t ends_two_before,
-                                            std::uint64_t& joins) {
-    const std::uint64_t record_ends = Wide::deposit(records::kRecordEnds[line], line_ends);
-    joins = line_ends ^ record_ends;                   // the columns' line ends
-    if ((joins & ends_two_before) != 0) return false;  // an empty column
-    line = records::kThirds[line + std::popcount(line_ends)];
+  [[gnu::always_inline]] bool joinCrLfChunk(const CrLfChunk& chunk, std::uint64_t& joins) {
+    const std::uint64_t record_ends =
+        Wide::deposit(records::kWide.record_ends[line], chunk.line_ends);
+    joins = chunk.line_ends ^ record_ends;                   // the columns' line ends
+    if ((joins & chunk.ends_two_before) != 0) return false;  // an empty column
+    line = records::kWide.thirds[line + static_cast<unsigned>(std::popcount(chunk.line_ends))];
     return true;
   }
 
-  // Ends a run that took the raw bytes [from, to). In it every line end was
-  // a CR LF, and every column's CR LF became one comma, so the output since
-  // the last line end is that line's input as it stands, and since the last
-  // record's end that input less one byte for each column closed since.
+  // The chunk of joinCrLfChunk() was copied, up to `out`. The entry starts
+  // past its last record end, if it had one: past that the chunk was copied
+  // as it stands, but for one byte less for each column closed since, which
+  // `line` counts.
   template <typename Wide>
-  void endCrLfRun(const char* from, const char* to) {
-    const char* line_end = lastLineEnd<typename Wide::Narrow>(from, to);
-    if (line_end == nullptr) return;  // column and entry are where they were
-    column = out - (to - (line_end + 1));
-    for (unsigned closed = 0; closed < line; ++closed) {
-      line_end = lastLineEnd<typename Wide::Narrow>(from, line_end);
-      if (line_end == nullptr) return;  // the entry began before the run
-    }
-    entry = out - (to - (line_end + 1)) + line;
+  [[gnu::always_inline]] void tookCrLfChunk(std::uint64_t line_ends, std::uint64_t joins) {
+    const std::uint64_t record_ends = line_ends ^ joins;
+    constexpr std::ptrdiff_t kLastByte = scan::kWideChunkSize - 1;
+    const auto from_last_byte = static_cast<std::ptrdiff_t>(scan::lastHit(record_ends) + line);
+    if (record_ends != 0) entry = out + (from_last_byte - kLastByte);
   }
 
-  // The last LF in [from, to), or nullptr: a chunk at a time, since a run
-  // may hold long lines.
-  template <typename Narrow>
-  static const char* lastLineEnd(const char* from, const char* to) {
-    while (static_cast<std::size_t>(to - from) >= scan::kChunkSize) {
-      to -= scan::kChunkSize;
-      const std::uint32_t line_ends =
-          Narrow::matchAny(Narrow::load(to), dos::kLf, dos::kLf, dos::kLf);
-      if (line_ends != 0) return to + scan::kChunkSize - 1 - std::countl_zero(line_ends);
+  // Ends a run of wide chunks, the last of which had `last_line_ends`
+  // (zero if it had none, or if the run took no chunk). Past its last line
+  // end the chunk was copied as it stands: the line's text starts there. A
+  // line with no line end in the last chunk has text, and the builder does
+  // not look further back for where it starts.
+  template <typename Wide>
+  void endCrLfRun(std::uint64_t last_line_ends) {
+    if (last_line_ends != 0) {
+      column = out - std::countl_zero(last_line_ends);
+    } else if (!lineIsEmpty()) {
+      column = nullptr;
     }
-    while (to != from) {
-      if (*--to == dos::kLf) return to;
-    }
-    return nullptr;
   }
 };
 

@@ -56,23 +56,21 @@ struct Kernels {
   // Copies the 64 bytes at `in` to `out`, joining each byte marked in
   // `joins` into the byte written before it: the marked byte is dropped, and
   // the one before it becomes `joiner` (for a mark on the first byte, that is
-  // the byte before `out`). Returns how many bytes it wrote. Each stretch
+  // the byte before `out`). Returns the end of what it wrote. Each stretch
   // between marks is copied with one 64-byte store, its surplus overwritten
   // by what follows.
-  KAVRO2CSV_AVX2 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
-                                                char joiner) {
-    char* to = out;
+  KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t joins,
+                                          char joiner) {
     const char* from = in;  // the first byte not yet copied
     for (; joins != 0; joins &= joins - 1) {
       const char* before = in + _tzcnt_u64(joins) - 1;
-      copyChunk(to, from);
-      to += before - from;
-      *to++ = joiner;
+      copyChunk(out, from);
+      out += before - from;
+      *out++ = joiner;
       from = before + 2;
     }
-    copyChunk(to, from);
-    return static_cast<std::size_t>(to - out) +
-           static_cast<std::size_t>(in + kWideChunkSize - from);
+    copyChunk(out, from);
+    return out + (in + kWideChunkSize - from);
   }
 
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.

@@ -40,9 +40,9 @@ struct Kernels {
 
   // As avx2::Kernels::copyJoining(): the bytes at `in`, each marked byte
   // joined into the byte written before it (before `out`, for a mark on the
-  // first byte), which becomes `joiner`. Returns how many bytes it wrote.
-  KAVRO2CSV_AVX512 static std::size_t copyJoining(char* out, const char* in, std::uint64_t joins,
-                                                  char joiner) {
+  // first byte), which becomes `joiner`. Returns the end of what it wrote.
+  KAVRO2CSV_AVX512 static char* copyJoining(char* out, const char* in, std::uint64_t joins,
+                                            char joiner) {
     const __m512i chunk = _mm512_loadu_si512(in);
     const __m512i joined = _mm512_mask_mov_epi8(chunk, joins >> 1, _mm512_set1_epi8(joiner));
     // The compress runs on registers: its form that stores is slow on some
@@ -50,7 +50,7 @@ struct Kernels {
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
     if ((joins & 1) != 0) [[unlikely]]
       out[-1] = joiner;
-    return kWideChunkSize - static_cast<unsigned>(std::popcount(joins));
+    return out + (kWideChunkSize - static_cast<unsigned>(std::popcount(joins)));
   }
 
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {

@@ -53,6 +53,12 @@ inline unsigned firstHit(std::uint32_t mask) {
   return static_cast<unsigned>(std::countr_zero(mask));
 }
 
+// The index of the highest set bit of a wide mask that is not zero. Written
+// so that one BSR does it where the processor may lack LZCNT.
+inline std::size_t lastHit(std::uint64_t mask) {
+  return static_cast<std::size_t>(std::countl_zero(mask)) ^ (kWideChunkSize - 1);
+}
+
 // What a wide path's classify() finds in 64 bytes, for the three bytes it is
 // given: where the first and the second stand (bit i for byte i), and
 // whether the third is among them.

@@ -128,8 +128,9 @@ void checkWideKernels() {
     char room[4 * scan::kWideChunkSize];
     char* out = room + scan::kWideChunkSize;
     out[-1] = 'x';
-    const std::size_t written = Wide::copyJoining(out, bytes, joins, joiner);
-    ASSERT_EQ(std::string(out - 1, written + 1), expectedJoined('x', bytes, joins, joiner))
+    const char* end = Wide::copyJoining(out, bytes, joins, joiner);
+    ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
+              expectedJoined('x', bytes, joins, joiner))
         << "chunk at " << at << ", joins " << joins;
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
