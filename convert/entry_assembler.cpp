@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "convert/block_translator.h"
 #include "convert/long_entry.h"
 #include "convert/record_builder.h"
+#include "textio/block_translator.h"
 
 namespace kavro {
 

@@ -9,7 +9,7 @@
 // byte other than the two dropped line ends is copied unchanged.
 //
 // Speed: each block of the book is translated straight into the CSV writer's
-// buffer (block_translator.h), where RecordBuilder makes records of it in
+// buffer (textio/block_translator.h), where RecordBuilder makes records of it in
 // place (record_builder.h); so each byte is scanned and copied once.
 //
 // Memory stays the same whatever the book holds: an entry longer than the

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert/block_translator.h"
 #include "convert/record_builder.h"
+#include "textio/block_translator.h"
 #include "textio/dos_bytes.h"
 
 namespace kavro {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "convert/block_translator.h"
 #include "scan/common.h"
+#include "textio/block_translator.h"
 #include "textio/dos_bytes.h"
 #include "textio/text_writer.h"
 

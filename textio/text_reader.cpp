@@ -1,61 +1,29 @@
 // SPDX-License-Identifier: MIT
-// TextReader: the block, the look-ahead, and the translation of names.
+// TextReader: the block, the look-ahead, and names, translated as every
+// other text is.
 #include "textio/text_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "scan/kernels.h"
+#include "textio/block_translator.h"
 #include "textio/dos_bytes.h"
 
 namespace kavro {
-namespace {
-
-using dos::kCr;
-using dos::kLf;
-constexpr char kSub = dos::kCtrlZ;
-
-bool endsText(char byte) { return byte == kCr || byte == kLf || byte == kSub; }
-
-// Control bytes are those up to Ctrl-Z: one test finds CR, LF and Ctrl-Z
-// among them.
-constexpr char kLastControlByte = kSub;
-static_assert(kCr <= kLastControlByte && kLf <= kLastControlByte &&
-              static_cast<unsigned char>(kLastControlByte) <= 0x7f);
-
-// The first CR, LF or Ctrl-Z in [in, limit), or `limit` if there is none.
-// Loads may reach a chunk past `limit`: the block's slack is there.
-template <typename Narrow>
-const char* findTextEnd(const char* in, const char* limit) {
-  while (in < limit) {
-    std::uint32_t controls = Narrow::matchUpTo(Narrow::load(in), kLastControlByte);
-    if (controls == 0) {
-      in += scan::kChunkSize;
-      continue;
-    }
-    const char* at = in + scan::firstHit(controls);
-    if (at >= limit) break;
-    if (endsText(*at)) return at;
-    in = at + 1;  // another control byte (NUL, TAB...) is text
-  }
-  return limit;
-}
-
-}  // namespace
 
 TextReader::TextReader(ByteSource& source, std::size_t block_size, ScanPath path)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
       path_(path),
       block_(new char[block_size_ + 1 + kScanSlack]) {
-  block_[0] = kSub;  // the sentinel of the empty block
+  block_[0] = dos::kCtrlZ;  // the sentinel of the empty block
 }
 
 void TextReader::endInputAt(std::size_t at) {
   ended_ = true;
   pos_ = end_ = at;
-  block_[at] = kSub;
+  block_[at] = dos::kCtrlZ;
 }
 
 bool TextReader::refill(std::size_t read_size) {
@@ -67,10 +35,10 @@ bool TextReader::refill(std::size_t read_size) {
     return false;
   }
   consumed_ += got.count;
-  source_mid_line_ = block_[got.count - 1] != kLf;
+  source_mid_line_ = block_[got.count - 1] != dos::kLf;
   pos_ = 0;
   end_ = got.count;
-  block_[end_] = kSub;  // the sentinel that stops every scan at the block's end
+  block_[end_] = dos::kCtrlZ;  // the sentinel that stops every scan at the block's end
   return true;
 }
 
@@ -80,36 +48,37 @@ void TextReader::dropRestOfSourceLine() {
     const ReadResult got = source_.readSome(block_.get(), read_size);
     if (got.failed || got.count == 0) break;
     consumed_ += got.count;
-    source_mid_line_ = block_[got.count - 1] != kLf;
+    source_mid_line_ = block_[got.count - 1] != dos::kLf;
   }
   pos_ = end_ = 0;  // an ended input stays ended
-  block_[0] = kSub;
+  block_[0] = dos::kCtrlZ;
 }
 
-TextReader::LinePiece TextReader::nextPiece(std::size_t max_bytes, std::size_t read_size) {
+TextReader::LinePiece TextReader::nextPiece(char* text, std::size_t max_bytes,
+                                            std::size_t read_size) {
   for (;;) {
     if (pos_ == end_ && !refill(read_size)) {
       return {failed_ ? ReadStatus::kError : ReadStatus::kEnd, {}, false};
     }
-    const char* start = block_.get() + pos_;
+    // At most `max_bytes` raw bytes, which give no more text than that: a
+    // Ctrl-Z put after them stops the translation there.
+    char* const start = block_.get() + pos_;
     const std::size_t reach = std::min(max_bytes, end_ - pos_);
-    const char* stop = scan::withNarrowKernels(
-        path_, [&](auto kernels) { return findTextEnd<decltype(kernels)>(start, start + reach); });
-    std::string_view text(start, static_cast<std::size_t>(stop - start));
-    pos_ += text.size();
-    if (text.size() == max_bytes) return {ReadStatus::kLine, text, false};
-    if (text.size() < reach) {  // stopped at a CR, an LF or a Ctrl-Z
-      if (*stop == kLf) {
+    const char after_reach = start[reach];
+    start[reach] = dos::kCtrlZ;
+    char* out = text;
+    const char* stop = translateLine(path_, start, out);
+    start[reach] = after_reach;
+    const std::string_view piece(text, static_cast<std::size_t>(out - text));
+    pos_ += static_cast<std::size_t>(stop - start);
+    if (stop != start + reach) {
+      if (*stop == dos::kLf) {
         ++pos_;
-        return {ReadStatus::kLine, text, true};
+        return {ReadStatus::kLine, piece, true};
       }
-      if (*stop == kCr) {
-        ++pos_;  // dropped; the text goes on after it
-      } else {
-        endInputAt(pos_);
-      }
+      endInputAt(pos_);  // a Ctrl-Z
     }
-    if (!text.empty()) return {ReadStatus::kLine, text, false};
+    if (!piece.empty()) return {ReadStatus::kLine, piece, false};
   }
 }
 
@@ -136,11 +105,13 @@ ReadResult TextReader::readAhead(std::uint64_t offset, char* buffer, std::size_t
 
 NameRead TextReader::readName(char* buffer, std::size_t capacity) {
   const std::size_t line_safe_read_size = source_.lineSafeReadSize();
+  char piece_room[kNamePieceSize + scan::kSlack];
   std::size_t length = 0;
   bool read_any = false;
   for (;;) {
     // At most one byte more than fits, which is enough to know it is too long.
-    LinePiece piece = nextPiece(capacity - length, line_safe_read_size);
+    const std::size_t wanted = std::min(capacity - length, kNamePieceSize);
+    LinePiece piece = nextPiece(piece_room, wanted, line_safe_read_size);
     if (piece.status == ReadStatus::kError) return {NameStatus::kError, 0};
     if (piece.status == ReadStatus::kEnd) break;
     read_any = true;

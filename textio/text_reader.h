@@ -100,19 +100,22 @@ class TextReader {
     kEnd,    // the input had ended before any byte of this read
     kError,  // a read error occurred; nothing more will be delivered
   };
-  // A run of translated text from one line. `text` holds no CR and no LF and
-  // stays valid until the next read; `ends_line` says that the line's LF came
-  // right after it. With kLine, the text is not empty or the line ends.
+  // A run of translated text from one line. `text` holds no CR and no LF;
+  // `ends_line` says that the line's LF came right after it. With kLine, the
+  // text is not empty or the line ends.
   struct LinePiece {
     ReadStatus status = ReadStatus::kEnd;
     std::string_view text;
     bool ends_line = false;
   };
+  // The most text of a name that nextPiece() is asked for at once.
+  static constexpr std::size_t kNamePieceSize = 256;
 
-  // The next piece of the current line: at most `max_bytes` bytes of text,
-  // and its line end only if the text is shorter than that; the source is
-  // asked for at most `read_size` bytes at a time.
-  LinePiece nextPiece(std::size_t max_bytes, std::size_t read_size);
+  // The next piece of the current line, put in `text`: at most `max_bytes`
+  // bytes of text, and its line end only if fewer raw bytes than that came
+  // before it; `text` has room for `max_bytes` plus scan::kSlack. The source
+  // is asked for at most `read_size` bytes at a time.
+  LinePiece nextPiece(char* text, std::size_t max_bytes, std::size_t read_size);
   // Reads the next raw block, of at most `read_size` bytes; false when the
   // input has ended.
   bool refill(std::size_t read_size);

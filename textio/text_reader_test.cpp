@@ -115,6 +115,7 @@ TEST(TextReaderTest, TranslatesNamesWhereverReadsFall) {
        names({std::string(63, 'a') + std::string(99, 'b')})},
       {"cr ending a block, lf in the next", a255 + "\r\nb", names({a255, "b"})},
       {"cr ending a block, text in the next", a255 + "\rcc\n", names({a255 + "cc"})},
+      {"crs across a block's end", a255.substr(1) + "\r\r\r\nb", names({a255.substr(1), "b"})},
       {"empty lines", "\r\n\n\r\n"s, names({"", "", ""})},
       {"nul bytes are data", "\0A\0\r\n\0"s, names({"\0A\0"s, "\0"s})},
       {"shift-jis passes unchanged",

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// translateBlock(): translates a block of raw DOS text into a LineSink, many
-// bytes at a time, on the scanning path it is given.
+// The one translation of raw DOS text, many bytes at a time, on the scanning
+// path it is given: translateBlock() takes a block into a LineSink, such as
+// the record builder; translateLine() takes one line, such as a name.
 //
-// The rules are the reader's (textio/text_reader.h): the text ends at its
-// first Ctrl-Z, every CR is dropped, every other byte is kept, and an LF ends
-// a line. Text goes to `sink.out`; the sink is told of each line end instead
-// of being given the LF.
+// The rules: the text ends at its first Ctrl-Z, every CR is dropped, every
+// other byte is kept, and an LF ends a line. Text goes to `sink.out`; the
+// sink is told of each line end instead of being given the LF.
 //
 // Three loops do it, all here, each a template over a path's kernels
 // (scan/kernels.h), so that every path has its own instantiations:
@@ -14,6 +14,7 @@
 //   and copies each run of text between stops with one chunk store, its
 //   surplus overwritten by what follows;
 // - the byte loop takes what the narrow loop finds awkward (a run of CRs);
+//   these two alone take a line, and stop at its LF;
 // - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every line end
 //   is a CR LF and that hold no Ctrl-Z: the sink decides which line ends are
 //   joined (the CR becomes its joiner, the LF goes) and which stay CR LF, and
@@ -41,14 +42,35 @@ namespace kavro {
 namespace translation {
 // Stands for any wide path's kernels where LineSink names them.
 struct AnyWideKernels {};
+
+// Whether a sink says that it takes one line only.
+template <typename Sink>
+inline constexpr bool kTakesOneLine = requires {
+  requires Sink::kOneLine;
+};
+
+// The text of one line, for translateLine().
+struct OneLine {
+  static constexpr bool kOneLine = true;
+  char* out;
+};
 }  // namespace translation
 
-// What translateBlock() needs of whoever takes the text.
+// What the narrow and byte loops need of whoever takes the text: `out`, where
+// text goes, and endLine(), unless the sink takes one line only (its kOneLine
+// is true): then they stop at the line's LF instead.
+template <typename Sink>
+concept TextSink = requires(Sink sink) {
+  requires std::same_as<decltype(sink.out), char*>;
+  requires translation::kTakesOneLine<Sink> || requires { sink.endLine(); };
+};
+
+// What translateBlock() needs of whoever takes the text, besides what a
+// TextSink offers: it takes every line.
 //
-// `out` is where text goes; it needs room for the block's bytes plus
-// scan::kSlack, besides what endLine() adds, and whatever lies past the bytes
-// written is scratch. lineIsEmpty() says that no text of the current line has
-// been taken yet.
+// `out` needs room for the block's bytes plus scan::kSlack, besides what
+// endLine() adds, and whatever lies past the bytes written is scratch.
+// lineIsEmpty() says that no text of the current line has been taken yet.
 //
 // Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, joins) is given a
 // chunk's line ends as a CrLfChunk; it sets `joins` to the LFs to join with
@@ -57,10 +79,10 @@ struct AnyWideKernels {};
 // and tookCrLfChunk<Wide>(line_ends, joins) is told so, `out` past it.
 // endCrLfRun<Wide>(last_line_ends) ends a run, `out` past it, given the line
 // ends of the last chunk taken; if the run took none, an LF on the byte
-// before it if lineIsEmpty() was true then, else none. All are given the wide
-// path's kernels (scan/kernels.h). For example, at an entry's first line, "A\r\nB\r\nC\r\n"
-// has LFs at bytes 2, 5 and 8; RecordBuilder joins the first two, and the
-// chunk is copied as "A,B,C\r\n".
+// before it if lineIsEmpty() was true then, else none. All are given the
+// wide path's kernels (scan/kernels.h). For example, at an entry's first
+// line, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5 and 8; RecordBuilder joins the
+// first two, and the chunk is copied as "A,B,C\r\n".
 struct CrLfChunk {
   // The chunk's LFs, bit i for byte i; each comes right after a CR.
   std::uint64_t line_ends;
@@ -70,9 +92,9 @@ struct CrLfChunk {
 };
 
 template <typename Sink>
-concept LineSink = requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask,
-                            std::uint64_t& joins) {
-  requires std::same_as<decltype(sink.out), char*>;
+concept LineSink = TextSink<Sink> &&
+    requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask, std::uint64_t& joins) {
+  requires !translation::kTakesOneLine<Sink>;
   { Sink::kJoiner } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
@@ -84,13 +106,17 @@ concept LineSink = requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mas
 namespace translation {
 
 // The byte loop, for the bytes in [from, to): nullptr when it took them all,
-// else the Ctrl-Z it stopped at.
-template <LineSink Sink>
+// else the Ctrl-Z it stopped at, or a one-line sink's LF.
+template <TextSink Sink>
 const char* translateBytes(const char* from, const char* to, Sink& sink) {
   for (const char* at = from; at < to; ++at) {
     if (*at == dos::kCr) continue;
     if (*at == dos::kLf) {
-      sink.endLine();
+      if constexpr (kTakesOneLine<Sink>) {
+        return at;
+      } else {
+        sink.endLine();
+      }
     } else if (*at == dos::kCtrlZ) {
       return at;
     } else {
@@ -101,8 +127,8 @@ const char* translateBytes(const char* from, const char* to, Sink& sink) {
 }
 
 // The narrow loop's step, for the chunk at `in`: nullptr to go on, else the
-// Ctrl-Z (or sentinel) it stopped at.
-template <typename Narrow, LineSink Sink>
+// Ctrl-Z (or sentinel) it stopped at, or a one-line sink's LF.
+template <typename Narrow, TextSink Sink>
 [[gnu::always_inline]] inline const char* translateChunk(const char* in, Sink& sink) {
   const auto chunk = Narrow::load(in);
   std::uint32_t stops = Narrow::matchAny(chunk, dos::kLf, dos::kCr, dos::kCtrlZ);
@@ -130,14 +156,18 @@ template <typename Narrow, LineSink Sink>
     } else if (*at != dos::kLf) {
       return at;
     }
-    sink.endLine();
+    if constexpr (kTakesOneLine<Sink>) {
+      return from - 1;  // the LF
+    } else {
+      sink.endLine();
+    }
   } while (stops != 0);
   Narrow::store(sink.out, Narrow::load(from));
   sink.out += in + scan::kChunkSize - from;
   return nullptr;
 }
 
-template <typename Narrow, LineSink Sink>
+template <typename Narrow, TextSink Sink>
 const char* translateNarrow(const char* in, Sink& block_sink) {
   // A copy of the sink lives in registers: the bytes stored through its
   // pointer might otherwise be taken to change it.
@@ -225,6 +255,20 @@ const char* translateBlock(ScanPath path, const char* in, Sink& sink) {
   return scan::withNarrowKernels(path, [&](auto kernels) {
     return translation::translateNarrow<decltype(kernels)>(in, sink);
   });
+}
+
+// Translates the raw bytes from `in` on to `out` (moved past the text), up
+// to the first LF, or the Ctrl-Z sentinel after them, or an earlier Ctrl-Z,
+// and returns where it stopped. `out` needs room for the bytes up to there
+// plus scan::kSlack. `path` must be one this processor has; its narrow
+// kernels do it.
+inline const char* translateLine(ScanPath path, const char* in, char*& out) {
+  translation::OneLine line{out};
+  const char* stop = scan::withNarrowKernels(path, [&](auto kernels) {
+    return translation::translateNarrow<decltype(kernels)>(in, line);
+  });
+  out = line.out;
+  return stop;
 }
 
 }  // namespace kavro

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert/block_translator.h"
+#include "textio/block_translator.h"
 
 #include <gtest/gtest.h>
 
