@@ -4,8 +4,10 @@
 //
 // At each line end it closes a column (a space if the line was empty, then a
 // comma) or, after an entry's third line, the record (CR LF). It keeps where
-// the current column and the unfinished entry start, so that the assembler
-// can commit whole records and carry the rest to the next block.
+// the unfinished entry starts, and whether the current line has text, as it
+// writes, in narrow and wide chunks alike: nothing reads the book again to
+// learn where it stands. The assembler commits whole records and carries the
+// rest to the next block as an EntryPlace.
 #pragma once
 
 #include <bit>
@@ -133,22 +135,22 @@ struct RecordBuilder {
   }
 
   // The chunk of joinCrLfChunk() was copied, up to `out`. The entry starts
-  // past its last record end, if it had one: past that the chunk was copied
-  // as it stands, but for one byte less for each column closed since, which
-  // `line` counts.
+  // past its last record end, if it had one. The chunk's bytes past that
+  // were copied as they stand, but for one byte less for each column closed
+  // since, which `line` counts.
   template <typename Wide>
   [[gnu::always_inline]] void tookCrLfChunk(std::uint64_t line_ends, std::uint64_t joins) {
     const std::uint64_t record_ends = line_ends ^ joins;
+    if (record_ends == 0) return;
     constexpr std::ptrdiff_t kLastByte = scan::kWideChunkSize - 1;
-    const auto from_last_byte = static_cast<std::ptrdiff_t>(scan::lastHit(record_ends) + line);
-    if (record_ends != 0) entry = out + (from_last_byte - kLastByte);
+    entry = out + (static_cast<std::ptrdiff_t>(scan::lastHit(record_ends) + line) - kLastByte);
   }
 
-  // Ends a run of wide chunks, the last of which had `last_line_ends`
-  // (zero if it had none, or if the run took no chunk). Past its last line
-  // end the chunk was copied as it stands: the line's text starts there. A
-  // line with no line end in the last chunk has text, and the builder does
-  // not look further back for where it starts.
+  // Ends a run of wide chunks, given the LFs of the last one it took (as
+  // translateBlock()'s LineSink says). Past the last LF the chunk was copied
+  // as it stands: the line's text starts there. A line with no line end in
+  // that chunk has text, and the builder does not look further back for
+  // where it starts.
   template <typename Wide>
   void endCrLfRun(std::uint64_t last_line_ends) {
     if (last_line_ends != 0) {
