@@ -92,7 +92,8 @@ class HostFile final : public ByteSource, public ByteSink {
 
   // Where a regular file opened for reading is first read from: its start;
   // where standard input stands, when it is standard input's own file; or
-  // nowhere, when whether it is cannot be told.
+  // nowhere, when whether it is cannot be told, or the file's size, which
+  // every read is checked against, cannot be had.
   enum class FirstRead : std::uint8_t { kFromStart, kWhereStandardInputStands, kCannotTell };
 
  private:

@@ -108,11 +108,16 @@ bool HostFile::openForReading(std::string_view name) {
   if (!path || !own(handleValue(openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING)))) {
     return false;
   }
+  if (!regular_) return true;
   LARGE_INTEGER size{};
-  if (regular_ && GetFileSizeEx(handleOf(handle_), &size)) {
-    size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
-    first_read_ = firstReadOf(handleOf(handle_));
+  if (!GetFileSizeEx(handleOf(handle_), &size)) {
+    // Without its size, a book cut short could not be told from one read
+    // whole: its first read fails, as where its start cannot be told.
+    first_read_ = FirstRead::kCannotTell;
+    return true;
   }
+  size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
+  first_read_ = firstReadOf(handleOf(handle_));
   return true;
 }
 
