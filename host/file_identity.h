@@ -5,8 +5,9 @@
 // A file is named by a volume and an ID on it, in up to two forms: on Windows
 // the 128-bit file ID (which ReFS needs) and the older 64-bit file index; on
 // POSIX device and inode, in the preferred form only. A form the host could
-// not tell is not known. Beside them stands the file's stamp: its size and
-// when it was last written, in the host's finest unit.
+// not tell is not known. Beside them stands a regular file's stamp: its size
+// and when it was last written, in the host's finest unit. Pipes, FIFOs,
+// sockets and devices have none.
 //
 // compareIds() compares the preferred forms when both files have them, else
 // the fallback forms; when neither pair is known the answer is kUnknown, which
@@ -68,15 +69,17 @@ enum class Sameness { kSame, kDifferent, kUnknown };
 // as the same file, whatever its ID. A false "same" needs two distinct files
 // on two volumes that agree in size and in time to the host's finest unit
 // (a copy that kept the book's time, say); the user can then remove the CSV
-// first. A false "different" would empty the book.
+// first. A false "different" would empty the book. Empty files are not
+// taken for one another so: two made in the same tick of a coarse clock
+// agree in both, and emptying an empty book loses nothing.
 [[nodiscard]] inline Sameness compareIdentities(const FileIdentity& a, const FileIdentity& b) {
   const Sameness by_id = compareIds(a, b);
   if (by_id != Sameness::kDifferent) return by_id;
   const FileIdentity::Form* mine = formToCompare(a, b);
   const FileIdentity::Form& theirs = mine == &a.preferred ? b.preferred : b.fallback;
   const bool other_volume = mine->volume != theirs.volume;
-  return other_volume && a.stamp.known && a.stamp == b.stamp ? Sameness::kSame
-                                                             : Sameness::kDifferent;
+  const bool same_content = a.stamp.known && a.stamp.size > 0 && a.stamp == b.stamp;
+  return other_volume && same_content ? Sameness::kSame : Sameness::kDifferent;
 }
 
 }  // namespace kavro

@@ -22,6 +22,7 @@ TEST(FileIdentityTest, ComparesTheBestFormBothFilesHave) {
   const FileIdentity::Stamp stamp{true, 9, 1'700'000'000'123'456'789};
   const FileIdentity::Stamp larger{true, 10, stamp.modified};
   const FileIdentity::Stamp later{true, stamp.size, stamp.modified + 1};
+  const FileIdentity::Stamp empty{true, 0, stamp.modified};
   struct Case {
     const char* name;
     FileIdentity a;
@@ -73,6 +74,14 @@ TEST(FileIdentityTest, ComparesTheBestFormBothFilesHave) {
       {"same volume, another id, same stamp",
        {narrow_a, {}, stamp},
        {narrow_b, {}, stamp},
+       Sameness::kDifferent},
+      {"another volume, both empty, written in the same tick",
+       {narrow_a, {}, empty},
+       {narrow_b_elsewhere, {}, empty},
+       Sameness::kDifferent},
+      {"another volume, a pipe or device: no stamps",
+       {narrow_a, {}, {}},
+       {narrow_b_elsewhere, {}, {}},
        Sameness::kDifferent},
       {"same volume and id, stamps differ",
        {narrow_a, {}, stamp},

@@ -8,6 +8,10 @@
 
 #include "host/file_testing.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kavro {
 namespace {
 
@@ -60,6 +64,27 @@ TEST(HostFileTest, ANameWithANulByteNamesNoFile) {
   EXPECT_EQ(readFile(existing), "old");
   EXPECT_FALSE(std::ifstream(fresh).is_open()) << "nothing was created";
   std::remove(existing.c_str());
+}
+
+// Size and time of last write tell a regular file seen through two mounts;
+// a pipe's or FIFO's say nothing, and a FIFO must never be taken for an
+// empty book written in the same tick.
+TEST(HostFileTest, OnlyARegularFileHasAStamp) {
+  const std::string book = tempPath("host_file_test_stamped.txt");
+  writeFile(book, "A\r\n");
+  const FileIdentity file = HostFile::identityOf(book);
+  EXPECT_TRUE(file.stamp.known);
+  EXPECT_EQ(file.stamp.size, 3u);
+  std::remove(book.c_str());
+#ifndef _WIN32
+  const std::string fifo = tempPath("host_file_test_fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const FileIdentity pipe = HostFile::identityOf(fifo);
+  EXPECT_TRUE(pipe.preferred.known) << "it is still told apart by its ID";
+  EXPECT_FALSE(pipe.stamp.known);
+  std::remove(fifo.c_str());
+#endif
 }
 
 }  // namespace

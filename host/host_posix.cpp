@@ -47,6 +47,7 @@ FileIdentity identityFrom(const struct stat& info) {
   FileIdentity identity;
   identity.preferred = {true, static_cast<std::uint64_t>(info.st_dev), 0,
                         static_cast<std::uint64_t>(info.st_ino)};
+  if (!S_ISREG(info.st_mode)) return identity;  // a pipe's size and time say nothing
   constexpr std::uint64_t kNanoseconds = 1'000'000'000;
   identity.stamp = {true, static_cast<std::uint64_t>(info.st_size),
                     static_cast<std::uint64_t>(info.st_mtim.tv_sec) * kNanoseconds +

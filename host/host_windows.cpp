@@ -48,9 +48,14 @@ FileIdentity identityOfHandle(HANDLE file) {
   if (GetFileInformationByHandle(file, &info)) {
     identity.fallback = {true, info.dwVolumeSerialNumber, 0,
                          std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
-    identity.stamp = {true, std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow,
-                      std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
-                          info.ftLastWriteTime.dwLowDateTime};
+    // Only a file on disk has a stamp: a pipe's size and time say nothing.
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (regular) {
+      identity.stamp = {true, std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow,
+                        std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                            info.ftLastWriteTime.dwLowDateTime};
+    }
   }
   return identity;
 }
