@@ -45,12 +45,6 @@ struct Kernels {
     };
     return maskOf(marks(chunk.val[0]), marks(chunk.val[1]));
   }
-
-  // The bytes from 0 to `last` (at most 0x7f).
-  static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
-    const uint8x16_t limit = vdupq_n_u8(static_cast<std::uint8_t>(last));
-    return maskOf(vcleq_u8(chunk.val[0], limit), vcleq_u8(chunk.val[1], limit));
-  }
 };
 
 }  // namespace kavro::scan::neon

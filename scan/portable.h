@@ -28,16 +28,10 @@ inline std::uint64_t fromMemoryOrder(std::uint64_t word) {
 
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 inline constexpr std::uint64_t kLowSeven = 0x7f * kEveryByte;
-inline constexpr std::uint64_t kHighBit = 0x80 * kEveryByte;
 
 // The high bit of each byte of `word` that is zero.
 inline std::uint64_t zeroBytes(std::uint64_t word) {
   return ~(((word & kLowSeven) + kLowSeven) | word | kLowSeven);
-}
-
-// The high bit of each byte of `word` that is below `limit` (at most 0x80).
-inline std::uint64_t bytesBelow(std::uint64_t word, unsigned limit) {
-  return ~(((word & kLowSeven) + (0x80 - limit) * kEveryByte) | word) & kHighBit;
 }
 
 // Bit i set for each byte i whose high bit is set in `marks`.
@@ -76,16 +70,6 @@ struct Kernels {
       const std::uint64_t marks =
           zeroBytes(word ^ first) | zeroBytes(word ^ second) | zeroBytes(word ^ third);
       mask |= packMarks(marks) << (8 * i);
-    }
-    return mask;
-  }
-
-  // The bytes from 0 to `last` (at most 0x7f).
-  static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
-    const unsigned limit = static_cast<unsigned char>(last) + 1u;
-    std::uint32_t mask = 0;
-    for (unsigned i = 0; i < kWords; ++i) {
-      mask |= packMarks(bytesBelow(chunk.words[i], limit)) << (8 * i);
     }
     return mask;
   }

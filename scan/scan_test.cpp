@@ -17,8 +17,6 @@ struct Wanted {
   char a, b, c;
 };
 constexpr Wanted kWanted[] = {{'\n', '\r', '\x1a'}, {',', '\0', '\xff'}, {'a', 'a', '\x80'}};
-// The last bytes that matchUpTo() is given.
-constexpr char kLasts[] = {'\0', '\x1a', '\x7f'};
 
 // Chunks of every byte value at every place, among neighbours that are
 // themselves control bytes, high bytes or plain text, then random chunks
@@ -66,15 +64,6 @@ void checkNarrowKernels() {
                           [&](char byte) { return byte == w.a || byte == w.b || byte == w.c; }))
           << "chunk at " << at << ", looking for " << int{w.a} << " " << int{w.b} << " "
           << int{w.c};
-    }
-    for (char last : kLasts) {
-      ASSERT_EQ(Kernels::matchUpTo(chunk, last),
-                plainMask(bytes, scan::kChunkSize,
-                          [&](char byte) {
-                            return static_cast<unsigned char>(byte) <=
-                                   static_cast<unsigned char>(last);
-                          }))
-          << "chunk at " << at << ", up to " << int{last};
     }
     char copy[scan::kChunkSize];
     Kernels::store(copy, chunk);

@@ -44,13 +44,6 @@ struct Kernels {
     };
     return maskOf(marks(chunk.low), marks(chunk.high));
   }
-
-  // The bytes from 0 to `last` (at most 0x7f).
-  static std::uint32_t matchUpTo(const Chunk& chunk, char last) {
-    const __m128i limit = _mm_set1_epi8(last);
-    return maskOf(_mm_cmpeq_epi8(_mm_min_epu8(chunk.low, limit), chunk.low),
-                  _mm_cmpeq_epi8(_mm_min_epu8(chunk.high, limit), chunk.high));
-  }
 };
 
 }  // namespace kavro::scan::sse2
