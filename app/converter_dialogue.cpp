@@ -80,9 +80,18 @@ int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
   HostFile csv;
   TextReader book_text(book);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
+  // The book's first block is read before the CSV is created or emptied: a
+  // book that cannot be read, or whose start cannot be found, costs no CSV.
+  if (book_text.fill() == FillStatus::kError) {
+    tell(texts_.cannot_read);
+    return kFailure;
+  }
   switch (createCsvNeverTheBook(csv, csv_name, book)) {
     case CsvCreation::kCreated:
       break;
+    case CsvCreation::kCannotReadBook:
+      tell(texts_.cannot_read);
+      return kFailure;
     case CsvCreation::kCannotCreate:
       tell(texts_.cannot_create);
       return kFailure;

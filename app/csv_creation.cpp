@@ -1,12 +1,105 @@
 // SPDX-License-Identifier: MIT
-// createCsvNeverTheBook(): the one rule that keeps the book from being emptied.
+// createCsvNeverTheBook(): the one rule that keeps the book from being
+// emptied, and the allow-list of what may hold a CSV.
 #include "app/csv_creation.h"
 
-namespace kavro {
+#include <algorithm>
+#include <cstring>
 
-CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const HostFile& book) {
-  // Also says so when the book is a file that cannot be written. A name with
-  // a NUL byte names no file, and so has no identity either.
+#include "host/file_identity.h"
+
+namespace kavro {
+namespace {
+
+// The allow-list. Windows has a character device in every folder (NUL, CON,
+// PRN, COM1..., up to Windows 10 under any extension: nul.csv), reached by a
+// name typed by chance, which would swallow, show or print the CSV while the
+// tool reported success.
+bool canHoldCsv(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular:
+    case FileKind::kPipe:
+      return true;
+    case FileKind::kCharacterDevice:
+#ifdef _WIN32
+      return false;
+#else
+      return true;
+#endif
+    case FileKind::kNone:
+    case FileKind::kDirectory:
+    case FileKind::kOther:
+      return false;
+  }
+  return false;
+}
+
+// Standard input's own pipe, FIFO or socket: the CSV would go to the tool's
+// own input, and a large one would fill it and wait for ever.
+bool isStandardInputsPipe(const HostFile& csv) {
+  return csv.kind() == FileKind::kPipe &&
+         compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
+}
+
+// Reads up to `capacity` bytes at `offset`, fewer only at the end.
+ReadResult readUpTo(HostFile& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
+  std::size_t got = 0;
+  while (got < capacity) {
+    const ReadResult some = file.readRawAt(offset + got, buffer + got, capacity - got);
+    if (some.failed) return some;
+    if (some.count == 0) break;
+    got += some.count;
+  }
+  return {got, false};
+}
+
+// What the existing file `csv` holds, against the book, by its bytes.
+CsvCreation byContent(HostFile& csv, HostFile& book) {
+  if (csv.kind() != FileKind::kRegular || book.kind() != FileKind::kRegular) {
+    return CsvCreation::kCreated;  // no alias of a pipe or device is a regular file
+  }
+  switch (compareFromStart(book, csv)) {
+    case TextMatch::kDiffers:
+      return CsvCreation::kCreated;
+    case TextMatch::kAgrees:
+      return CsvCreation::kIsTheBook;
+    case TextMatch::kFirstUnreadable:
+      return CsvCreation::kCannotReadBook;
+    case TextMatch::kSecondUnreadable:
+      break;  // such as a file that may be written but not read
+  }
+  return CsvCreation::kCannotCreate;
+}
+
+}  // namespace
+
+TextMatch compareFromStart(HostFile& first, HostFile& second) {
+  // Small: a file that is not the book differs within its first bytes.
+  constexpr std::size_t kPiece = 16 * 1024;
+  char mine[kPiece];
+  char theirs[kPiece];
+  std::uint64_t offset = 0;
+  for (;;) {
+    const ReadResult a = readUpTo(first, offset, mine, kPiece);
+    if (a.failed) return TextMatch::kFirstUnreadable;
+    const ReadResult b = readUpTo(second, offset, theirs, std::max<std::size_t>(a.count, 1));
+    if (b.failed) return TextMatch::kSecondUnreadable;
+    const std::size_t both = std::min(a.count, b.count);
+    if (both == 0) return offset > 0 ? TextMatch::kAgrees : TextMatch::kDiffers;
+    if (std::memcmp(mine, theirs, both) != 0) return TextMatch::kDiffers;
+    offset += both;
+    if (both < kPiece) return TextMatch::kAgrees;  // the shorter has ended
+  }
+}
+
+CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, HostFile& book) {
+  const FileKind named = HostFile::kindOf(name);
+  if (named != FileKind::kNone && !canHoldCsv(named)) return CsvCreation::kCannotCreate;
+  // Before opening for writing: on an overlay that would copy a lower book
+  // up. The identity also takes a file on another volume with the book's
+  // size and time of last write for the book, which alone catches an alias
+  // whose bytes cannot be read; and it says so when the book is a file that
+  // cannot be written. A name with a NUL byte has no identity.
   if (compareIdentities(HostFile::identityOf(name), book.identity()) == Sameness::kSame) {
     return CsvCreation::kIsTheBook;
   }
@@ -18,17 +111,21 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Ho
     case HostFile::WriteOpen::kOpenedExisting:
       break;
   }
-  // Both looked at now, one right after the other: a book that changes
-  // meanwhile has the least time to look like another file.
-  if (compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
-    (void)csv.close();  // nothing was written
-    return CsvCreation::kIsTheBook;
+  // What was opened, looked at again: the name may have changed meanwhile.
+  CsvCreation verdict = CsvCreation::kCreated;
+  if (!canHoldCsv(csv.kind()) || isStandardInputsPipe(csv)) {
+    verdict = CsvCreation::kCannotCreate;
+  } else if (compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
+    verdict = CsvCreation::kIsTheBook;
+  } else {
+    verdict = byContent(csv, book);
   }
-  if (!csv.emptyIfRegularFile()) {
-    (void)csv.close();
-    return CsvCreation::kCannotCreate;
+  // Always emptied: a size the host reports may be a stale cache's.
+  if (verdict == CsvCreation::kCreated && !csv.emptyIfRegularFile()) {
+    verdict = CsvCreation::kCannotCreate;
   }
-  return CsvCreation::kCreated;
+  if (verdict != CsvCreation::kCreated) (void)csv.close();  // nothing was written
+  return verdict;
 }
 
 }  // namespace kavro

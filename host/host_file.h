@@ -27,6 +27,16 @@
 
 namespace kavro {
 
+// What a name or an open file is, as the host tells it.
+enum class FileKind : std::uint8_t {
+  kNone,             // nothing by that name, or nothing open
+  kRegular,          // a file with contents on a volume
+  kDirectory,        // a folder
+  kPipe,             // a pipe, FIFO or socket
+  kCharacterDevice,  // a terminal, /dev/null, NUL, CON, a serial port...
+  kOther,            // a block device, a disk or volume, a stream, a type unknown
+};
+
 // Makes failed writes come back as errors rather than signals that end the
 // process (a pipe whose reader has gone, a file-size limit). Call once, first.
 void prepareHostProcess();
@@ -42,18 +52,21 @@ class HostFile final : public ByteSource, public ByteSink {
   // and shared with other readers and writers. Fails for anything that is not
   // readable as a file's contents (missing, a directory, no permission...).
   //
-  // A regular file that is standard input's own (`/dev/stdin`, or its own
-  // name while standard input is redirected from it) is read from where
-  // standard input stands at the first readSome(), as a pipe would be: what
-  // follows the lines already read from standard input, not those lines again.
+  // A file that is standard input's own (`/dev/stdin`, or its own name while
+  // standard input is redirected from it) and can be positioned (a regular
+  // file, a block device) is read from where standard input stands at the
+  // first readSome(), as a pipe would be: what follows the lines already read
+  // from standard input, not those lines again. Standard input's own pipe,
+  // FIFO or socket is read through standard input itself.
   [[nodiscard]] bool openForReading(std::string_view name);
   // What openForWriting() did.
   enum class WriteOpen { kCreatedNew, kOpenedExisting, kFailed };
-  // Holds `name` open for writing only, shared with other readers and
-  // writers. A name that denoted nothing is created, exclusively, so that the
-  // file is known to be new; anything else is opened as it stands: call
-  // emptyIfRegularFile() once it is known to be the right file. On Windows a
-  // name that opens a character device (NUL, CON, COM1, nul.csv...) fails.
+  // Holds `name` open for writing, shared with other readers and writers. A
+  // name that denoted nothing is created, exclusively, so that the file is
+  // known to be new. Anything else is opened as it stands, a regular file
+  // for reading too where that is allowed, so that its bytes can be looked
+  // at (readRawAt()) before emptyIfRegularFile() is called. Nothing is
+  // refused here: what may be written to is the caller's choice (kind()).
   [[nodiscard]] WriteOpen openForWriting(std::string_view name);
   // Borrows the process's standard input or output, as raw bytes.
   void useStandardInput();
@@ -75,14 +88,31 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
+  // Reads at most `capacity` bytes of an owned regular file at `file_offset`,
+  // counted from the file's own first byte wherever readSome() began. Fails
+  // where readAt() fails, and on a file opened without read access.
+  [[nodiscard]] ReadResult readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity);
+
   // What the host calls the open file; nothing known when nothing is open or
   // the host cannot tell.
   [[nodiscard]] FileIdentity identity() const;
   // The same for the file that `name` denotes, without opening it for reading
   // or writing.
   [[nodiscard]] static FileIdentity identityOf(std::string_view name);
+  // The same for the process's standard input.
+  [[nodiscard]] static FileIdentity standardInputIdentity();
 
-  // Empties a regular file; devices, pipes and terminals are left alone.
+  // What kind of file is open, as the host says now; kNone when nothing is.
+  [[nodiscard]] FileKind kind() const;
+  // What `name` denotes, without opening it for reading or writing: kNone
+  // when it denotes nothing (yet). On Windows a name that reaches a file's
+  // alternate data stream (a colon other than a drive's) is kOther, whether
+  // or not the stream exists.
+  [[nodiscard]] static FileKind kindOf(std::string_view name);
+
+  // Empties a regular file, whatever size the host last said it had (a
+  // network file system may say 0 from a stale cache); devices, pipes and
+  // terminals are left alone.
   [[nodiscard]] bool emptyIfRegularFile();
   // Releases an owned file; reports whether the host accepted every write.
   // Closing a HostFile that holds nothing succeeds and does nothing.
@@ -106,8 +136,9 @@ class HostFile final : public ByteSource, public ByteSink {
     return std::string(name);
   }
   void release();
-  // Takes `handle` (kNoHandle for none) as an owned file; false for none.
-  bool own(std::intptr_t handle);
+  // Takes `handle` (kNoHandle for none) as an owned file, opened with read
+  // access or not; false for none.
+  bool own(std::intptr_t handle, bool readable);
   // Before the first read of a file not read from its start: moves it to
   // where standard input stands; false when that cannot be done or told.
   bool startWhereStandardInputStands();
@@ -119,7 +150,8 @@ class HostFile final : public ByteSource, public ByteSink {
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
-  bool regular_ = false;  // an owned regular file
+  bool regular_ = false;   // an owned regular file
+  bool readable_ = false;  // opened with read access
   // A regular file opened for reading: its size then, where readSome() reads
   // next, and where it began (readAt() counts from there).
   std::uint64_t size_at_open_ = 0;

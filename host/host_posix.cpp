@@ -55,14 +55,25 @@ FileIdentity identityFrom(const struct stat& info) {
   return identity;
 }
 
-// Where the regular file of `book` is first read from (host_file.h).
+FileKind kindFrom(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(info.st_mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FileKind::kPipe;
+  if (S_ISCHR(info.st_mode)) return FileKind::kCharacterDevice;
+  return FileKind::kOther;
+}
+
+// Where the book, which is no pipe, is first read from (host_file.h): where
+// standard input stands when it is standard input's own file, and standard
+// input can be positioned (a terminal cannot, and is read as it comes).
 HostFile::FirstRead firstReadOf(const struct stat& book) {
   struct stat input;
   if (::fstat(STDIN_FILENO, &input) != 0) return HostFile::FirstRead::kCannotTell;
-  if (!S_ISREG(input.st_mode)) return HostFile::FirstRead::kFromStart;
-  return compareIds(identityFrom(book), identityFrom(input)) == Sameness::kSame
-             ? HostFile::FirstRead::kWhereStandardInputStands
-             : HostFile::FirstRead::kFromStart;
+  if (compareIds(identityFrom(book), identityFrom(input)) != Sameness::kSame ||
+      ::lseek(STDIN_FILENO, 0, SEEK_CUR) < 0) {
+    return HostFile::FirstRead::kFromStart;
+  }
+  return HostFile::FirstRead::kWhereStandardInputStands;
 }
 
 // A copy of standard input when `name` denotes standard input's own pipe,
@@ -96,13 +107,15 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
+  readable_ = false;
   size_at_open_ = position_ = start_ = 0;
   first_read_ = FirstRead::kFromStart;
 }
 
-bool HostFile::own(std::intptr_t handle) {
+bool HostFile::own(std::intptr_t handle, bool readable) {
   handle_ = handle;
   owned_ = isOpen();
+  readable_ = owned_ && readable;
   struct stat info;
   regular_ = owned_ && ::fstat(fdOf(handle_), &info) == 0 && S_ISREG(info.st_mode);
   return owned_;
@@ -113,7 +126,8 @@ bool HostFile::openForReading(std::string_view name) {
   const std::optional<std::string> path = hostName(name);
   if (!path) return false;
   int fd = standardInputIfItsPipe(path->c_str());
-  if (fd < 0) fd = openRetrying(path->c_str(), O_RDONLY);
+  const bool own_pipe = fd >= 0;
+  if (!own_pipe) fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -123,12 +137,10 @@ bool HostFile::openForReading(std::string_view name) {
   // What the one fstat above says decides: a second that failed would take
   // a regular file for a pipe, unchecked.
   handle_ = fd;
-  owned_ = true;
+  owned_ = readable_ = true;
   regular_ = S_ISREG(info.st_mode);
-  if (regular_) {
-    size_at_open_ = static_cast<std::uint64_t>(info.st_size);
-    first_read_ = firstReadOf(info);
-  }
+  if (regular_) size_at_open_ = static_cast<std::uint64_t>(info.st_size);
+  if (!own_pipe) first_read_ = firstReadOf(info);
   return true;
 }
 
@@ -145,11 +157,21 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return WriteOpen::kFailed;
-  if (own(openRetrying(path->c_str(), O_WRONLY | O_CREAT | O_EXCL))) return WriteOpen::kCreatedNew;
+  if (own(openRetrying(path->c_str(), O_WRONLY | O_CREAT | O_EXCL), false)) {
+    return WriteOpen::kCreatedNew;
+  }
   if (errno != EEXIST) return WriteOpen::kFailed;
-  // O_CREAT again: a symbolic link to nowhere makes its target, as ever.
-  return own(openRetrying(path->c_str(), O_WRONLY | O_CREAT)) ? WriteOpen::kOpenedExisting
-                                                              : WriteOpen::kFailed;
+  // A regular file is opened for reading too, where its permissions allow,
+  // so that its bytes can be looked at before it is emptied. Nothing else
+  // is: a FIFO opened for reading and writing would be its own reader. O_CREAT
+  // again: a symbolic link to nowhere makes its target, as ever.
+  const FileKind kind = kindOf(name);
+  if (kind == FileKind::kRegular || kind == FileKind::kNone) {
+    if (own(openRetrying(path->c_str(), O_RDWR | O_CREAT), true)) return WriteOpen::kOpenedExisting;
+    if (errno != EACCES) return WriteOpen::kFailed;
+  }
+  return own(openRetrying(path->c_str(), O_WRONLY | O_CREAT), false) ? WriteOpen::kOpenedExisting
+                                                                     : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -179,11 +201,14 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
 }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
-  if (!regular_) return {0, true};
-  const std::uint64_t at = start_ + offset;
+  return readRawAt(start_ + offset, buffer, capacity);
+}
+
+ReadResult HostFile::readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity) {
+  if (!regular_ || !readable_) return {0, true};
   for (;;) {
-    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(at));
-    if (n >= 0) return readOf(static_cast<std::size_t>(n), at);
+    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(file_offset));
+    if (n >= 0) return readOf(static_cast<std::size_t>(n), file_offset);
     if (errno != EINTR) return {0, true};
   }
 }
@@ -220,12 +245,29 @@ FileIdentity HostFile::identityOf(std::string_view name) {
   return identityFrom(info);
 }
 
+FileIdentity HostFile::standardInputIdentity() {
+  struct stat info;
+  if (::fstat(STDIN_FILENO, &info) != 0) return {};
+  return identityFrom(info);
+}
+
+FileKind HostFile::kind() const {
+  struct stat info;
+  if (!isOpen() || ::fstat(fdOf(handle_), &info) != 0) return FileKind::kNone;
+  return kindFrom(info);
+}
+
+FileKind HostFile::kindOf(std::string_view name) {
+  const std::optional<std::string> path = hostName(name);
+  struct stat info;
+  if (!path || ::stat(path->c_str(), &info) != 0) return FileKind::kNone;
+  return kindFrom(info);
+}
+
 bool HostFile::emptyIfRegularFile() {
   struct stat info;
   if (!isOpen() || ::fstat(fdOf(handle_), &info) != 0) return false;
-  // Truncating an already empty file is not free: some file systems then
-  // write the whole new contents out at close.
-  if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
+  if (!S_ISREG(info.st_mode)) return true;
   return truncateTo(fdOf(handle_), 0);
 }
 

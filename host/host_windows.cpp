@@ -60,6 +60,45 @@ FileIdentity identityOfHandle(HANDLE file) {
   return identity;
 }
 
+// A file with contents on a volume, not a folder, nor a disk or a volume
+// itself, which are FILE_TYPE_DISK too but have no file attributes to give.
+FileKind kindOfHandle(HANDLE file) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: {
+      FILE_ATTRIBUTE_TAG_INFO tag{};
+      if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return FileKind::kOther;
+      }
+      if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kDirectory;
+      if ((tag.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kOther;
+      return FileKind::kRegular;
+    }
+    case FILE_TYPE_PIPE:
+      return FileKind::kPipe;
+    case FILE_TYPE_CHAR:
+      return FileKind::kCharacterDevice;
+    default:
+      return FileKind::kOther;
+  }
+}
+
+// Whether `name` reaches an alternate data stream of a file ("book.txt:x",
+// "out.csv:stream"): a colon anywhere but right after a drive letter, which
+// may stand behind a \\?\ or \\.\ prefix. No Shift-JIS character has a colon
+// as its second byte.
+bool namesAStream(std::string_view name) {
+  std::size_t drive = 0;
+  if (name.size() >= 4 && (name[0] == '\\' || name[0] == '/') &&
+      (name[1] == '\\' || name[1] == '/') && (name[2] == '?' || name[2] == '.') &&
+      (name[3] == '\\' || name[3] == '/')) {
+    drive = 4;
+  }
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::size_t from = drive;
+  if (name.size() >= drive + 2 && letter(name[drive]) && name[drive + 1] == ':') from += 2;
+  return name.find(':', from) != std::string_view::npos;
+}
+
 // Where the regular file `book` is first read from (host_file.h). Only a
 // standard input that is a file on disk can be the book's own.
 HostFile::FirstRead firstReadOf(HANDLE book) {
@@ -96,21 +135,23 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
+  readable_ = false;
   size_at_open_ = position_ = start_ = 0;
   first_read_ = FirstRead::kFromStart;
 }
 
-bool HostFile::own(std::intptr_t handle) {
+bool HostFile::own(std::intptr_t handle, bool readable) {
   handle_ = handle;
   owned_ = isOpen();
-  regular_ = owned_ && GetFileType(handleOf(handle_)) == FILE_TYPE_DISK;
+  readable_ = owned_ && readable;
+  regular_ = owned_ && kindOfHandle(handleOf(handle_)) == FileKind::kRegular;
   return owned_;
 }
 
 bool HostFile::openForReading(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
-  if (!path || !own(handleValue(openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING)))) {
+  if (!path || !own(handleValue(openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING)), true)) {
     return false;
   }
   if (!regular_) return true;
@@ -142,24 +183,27 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return WriteOpen::kFailed;
-  WriteOpen opened = WriteOpen::kCreatedNew;
-  if (!own(handleValue(openShared(path->c_str(), GENERIC_WRITE, CREATE_NEW)))) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
-    if (!own(handleValue(openShared(path->c_str(), GENERIC_WRITE, OPEN_ALWAYS)))) {
-      return WriteOpen::kFailed;
+  if (own(handleValue(openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW)),
+          false)) {
+    return WriteOpen::kCreatedNew;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
+  // A regular file is opened for reading too, where its permissions allow,
+  // so that its bytes can be looked at before it is emptied.
+  const FileKind kind = kindOf(name);
+  if (kind == FileKind::kRegular || kind == FileKind::kNone) {
+    if (own(handleValue(openShared(path->c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)),
+            true)) {
+      return WriteOpen::kOpenedExisting;
     }
-    opened = WriteOpen::kOpenedExisting;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return WriteOpen::kFailed;
   }
-  // A character device (NUL, CON, PRN, AUX, COM1..., which every folder holds
-  // and, up to Windows 10, under any extension: nul.csv) would swallow what is
-  // written, or send it to a screen, a port or a printer, while the tool
-  // reported success. Nothing is written to it.
-  if (GetFileType(handleOf(handle_)) == FILE_TYPE_CHAR) {
-    release();
-    return WriteOpen::kFailed;
-  }
-  return opened;
+  return own(handleValue(
+                 openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS)),
+             false)
+             ? WriteOpen::kOpenedExisting
+             : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -187,23 +231,26 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
 }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
-  if (!regular_) return {0, true};
+  return readRawAt(start_ + offset, buffer, capacity);
+}
+
+ReadResult HostFile::readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity) {
+  if (!regular_ || !readable_) return {0, true};
   // A positioned read moves a synchronous handle's file pointer: put it back.
   LARGE_INTEGER resume{};
   if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &resume, FILE_CURRENT)) {
     return {0, true};
   }
-  const std::uint64_t from = start_ + offset;
   OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(from);
-  at.OffsetHigh = static_cast<DWORD>(from >> 32);
+  at.Offset = static_cast<DWORD>(file_offset);
+  at.OffsetHigh = static_cast<DWORD>(file_offset >> 32);
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   ReadResult result{0, true};
   if (ReadFile(handleOf(handle_), buffer, wanted, &got, &at)) {
-    result = readOf(got, from);
+    result = readOf(got, file_offset);
   } else if (endOfInput(GetLastError())) {
-    result = readOf(0, from);
+    result = readOf(0, file_offset);
   }
   if (!SetFilePointerEx(handleOf(handle_), resume, nullptr, FILE_BEGIN)) return {0, true};
   return result;
@@ -244,12 +291,28 @@ FileIdentity HostFile::identityOf(std::string_view name) {
   return identity;
 }
 
+FileIdentity HostFile::standardInputIdentity() {
+  return identityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+FileKind HostFile::kind() const {
+  return isOpen() ? kindOfHandle(handleOf(handle_)) : FileKind::kNone;
+}
+
+FileKind HostFile::kindOf(std::string_view name) {
+  const std::optional<std::string> path = hostName(name);
+  if (!path) return FileKind::kNone;
+  if (namesAStream(name)) return FileKind::kOther;
+  HANDLE file = openShared(path->c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return FileKind::kNone;
+  const FileKind kind = kindOfHandle(file);
+  CloseHandle(file);
+  return kind;
+}
+
 bool HostFile::emptyIfRegularFile() {
   if (!isOpen()) return false;
-  if (!regular_) return true;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(handleOf(handle_), &size) && size.QuadPart == 0) return true;
-  return cutBack(0);
+  return !regular_ || cutBack(0);
 }
 
 bool HostFile::close() {

@@ -31,6 +31,7 @@ bool TextReader::refill(std::size_t read_size) {
   ReadResult got = source_.readSome(block_.get(), std::min(read_size, block_size_));
   if (got.failed || got.count == 0) {
     failed_ = got.failed;
+    source_ended_ = true;
     endInputAt(0);
     return false;
   }
@@ -44,9 +45,14 @@ bool TextReader::refill(std::size_t read_size) {
 
 void TextReader::dropRestOfSourceLine() {
   const std::size_t read_size = std::min(source_.lineSafeReadSize(), block_size_);
-  while (source_mid_line_) {
+  // Once the source has said its input ended, nothing more is asked of it:
+  // a terminal would wait for another key.
+  while (source_mid_line_ && !source_ended_) {
     const ReadResult got = source_.readSome(block_.get(), read_size);
-    if (got.failed || got.count == 0) break;
+    if (got.failed || got.count == 0) {
+      source_ended_ = true;
+      break;
+    }
     consumed_ += got.count;
     source_mid_line_ = block_[got.count - 1] != dos::kLf;
   }

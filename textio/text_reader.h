@@ -91,7 +91,10 @@ class TextReader {
   // Drops what the source still holds of the line it last gave bytes of,
   // raw, past a Ctrl-Z too, up to and including its LF: typed at a terminal,
   // it would be read next by whatever reads there after the tool. Reads
-  // nothing when that line has ended; the block's waiting bytes go too.
+  // nothing when that line has ended, or once the source has reported the
+  // end of its input (at a terminal, the end is final: a Ctrl-D there would
+  // otherwise be followed by a wait for another key); the block's waiting
+  // bytes go too.
   void dropRestOfSourceLine();
 
  private:
@@ -130,7 +133,8 @@ class TextReader {
   std::size_t end_ = 0;
   std::uint64_t consumed_ = 0;    // raw bytes taken from the source so far
   bool source_mid_line_ = false;  // the last raw byte taken was no LF
-  bool ended_ = false;
+  bool ended_ = false;            // no more text: the source's end, a Ctrl-Z or an error
+  bool source_ended_ = false;     // the source itself reported its end or an error
   bool failed_ = false;
 };
 
