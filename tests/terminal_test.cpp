@@ -165,5 +165,60 @@ TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
   }
 }
 
+// At a terminal, Ctrl-D after a name sends it without a line end, and a
+// second is the end of input. The name is used as typed, and once the end
+// has been read nothing waits for another key: neither the drop of the rest
+// of a line nor a later prompt.
+TEST(TerminalInputTest, EndOfInputIsFinal) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "a Windows console is no POSIX terminal";
+  struct Case {
+    const char* name;
+    std::string typed;
+    int status;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {"book's name", "book.txt\x04\x04", 1, ""},
+      {"CSV's name", "book.txt\nout.csv\x04\x04", 0, "A,B,C\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/book.txt", "A\r\nB\r\nC\r\n");
+    std::vector<std::string> command = toolCommand({});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);  // a terminal as it comes
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    // Typed ahead: the terminal keeps it, its Ctrl-Ds too, until read.
+    ASSERT_EQ(write(terminal, c.typed.data(), c.typed.size()),
+              static_cast<ssize_t>(c.typed.size()));
+    std::string seen;
+    (void)awaitOutput(terminal, "\x01", seen, 10000);  // until the tool ends, or 10 s
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; tries < 100 && !ended; ++tries) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) usleep(100 * 1000);
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the tool still waited for a key";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == c.status);
+    EXPECT_EQ(readFile(folder + "/out.csv"), c.csv);
+    close(terminal);
+    removeTree(folder);
+  }
+}
+
 }  // namespace
 }  // namespace kavro::testing
