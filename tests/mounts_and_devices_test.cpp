@@ -58,7 +58,6 @@ class FuseMounts {
 };
 
 TEST(FuseMountTest, AnAliasOfTheBookIsNeverItsCsv) {
-  if (testingWindowsBuild()) GTEST_SKIP() << "the Windows build sees Linux mounts as one drive";
   const std::string folder = makeTempFolder();
   ASSERT_TRUE(shell("mkdir " + shellQuoted(folder + "/real")));
   writeFile(folder + "/real/book.txt", kBook);
@@ -122,7 +121,6 @@ class LoopDevice {
 
 // What lies on a block device: the start of a disk, a partition table.
 TEST(BlockDeviceTest, IsNoCsvAndAsStandardInputIsReadWhereTheNamesEnd) {
-  if (testingWindowsBuild()) GTEST_SKIP() << "a Linux device name";
   const std::string folder = makeTempFolder();
   // The names, then the book, then a Ctrl-Z before the device's zeros.
   const std::string on_disk = "/dev/stdin\r\nblk.csv\r\n" + kBook + "\x1a";
@@ -135,15 +133,23 @@ TEST(BlockDeviceTest, IsNoCsvAndAsStandardInputIsReadWhereTheNamesEnd) {
       removeTree(folder);
       GTEST_SKIP() << "a loop device needs root and losetup";
     }
-    ProgramRun run = runTool(folder, "book.txt\r\n" + device.name() + "\r\n");
+    // Under Wine the device is a file on drive Z:, of type FILE_TYPE_DISK.
+    std::string csv_name = device.name();
+    if (testingWindowsBuild()) {
+      csv_name = "Z:" + csv_name;
+      for (char& c : csv_name) c = c == '/' ? '\\' : c;
+    }
+    ProgramRun run = runTool(folder, "book.txt\r\n" + csv_name + "\r\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.cannot_create));
     EXPECT_TRUE(readFile(folder + "/disk.img") == image) << "the device was written to";
 
-    run = runTool(folder, "", {}, {.input_path = device.name().c_str()});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
-    EXPECT_EQ(readFile(folder + "/blk.csv"), kCsv);
+    if (!testingWindowsBuild()) {  // there is no /dev/stdin on Windows
+      run = runTool(folder, "", {}, {.input_path = device.name().c_str()});
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
+      EXPECT_EQ(readFile(folder + "/blk.csv"), kCsv);
+    }
   }
   removeTree(folder);
 }
