@@ -69,7 +69,12 @@ enum class Sameness { kSame, kDifferent, kUnknown };
 // as the same file, whatever its ID. A false "same" needs two distinct files
 // on two volumes that agree in size and in time to the host's finest unit
 // (a copy that kept the book's time, say); the user can then remove the CSV
-// first. A false "different" would empty the book. Empty files are not
+// first. A false "different" would empty the book, but no longer alone:
+// before an existing file is emptied its bytes are compared with the book's
+// (app/csv_creation.cpp), which holds for every alias whatever its file
+// system says. This rule stays for what is decided before a file is opened
+// for writing (on an overlay, opening would copy the book up), and for an
+// alias whose bytes cannot be read. Empty files are not
 // taken for one another so: two made in the same tick of a coarse clock
 // agree in both, and emptying an empty book loses nothing.
 [[nodiscard]] inline Sameness compareIdentities(const FileIdentity& a, const FileIdentity& b) {
