@@ -55,6 +55,19 @@ FileIdentity identityFrom(const struct stat& info) {
   return identity;
 }
 
+// Asks the file system for the file's attributes afresh, not from a cache:
+// sshfs or NFS may still say that a file written since is empty, and reads
+// then stop at that size. A system without statx, or a file system that
+// keeps no such cache, has nothing to refresh.
+void refreshAttributes(int fd) {
+#if defined(AT_STATX_FORCE_SYNC) && defined(STATX_SIZE)
+  struct statx fresh;
+  (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);
+#else
+  (void)fd;
+#endif
+}
+
 FileKind kindFrom(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return FileKind::kRegular;
   if (S_ISDIR(info.st_mode)) return FileKind::kDirectory;
@@ -129,6 +142,7 @@ bool HostFile::openForReading(std::string_view name) {
   const bool own_pipe = fd >= 0;
   if (!own_pipe) fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
+  refreshAttributes(fd);  // the size every read is checked against
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -167,7 +181,10 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   // again: a symbolic link to nowhere makes its target, as ever.
   const FileKind kind = kindOf(name);
   if (kind == FileKind::kRegular || kind == FileKind::kNone) {
-    if (own(openRetrying(path->c_str(), O_RDWR | O_CREAT), true)) return WriteOpen::kOpenedExisting;
+    if (own(openRetrying(path->c_str(), O_RDWR | O_CREAT), true)) {
+      refreshAttributes(fdOf(handle_));  // its bytes are read next, to the end the host says
+      return WriteOpen::kOpenedExisting;
+    }
     if (errno != EACCES) return WriteOpen::kFailed;
   }
   return own(openRetrying(path->c_str(), O_WRONLY | O_CREAT), false) ? WriteOpen::kOpenedExisting

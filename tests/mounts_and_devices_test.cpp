@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
@@ -87,8 +88,23 @@ TEST(FuseMountTest, AnAliasOfTheBookIsNeverItsCsv) {
       }
     }
 
-    // Empty when sshfs last looked at it, then written behind its back: the
-    // size it has cached is no reason to leave the old bytes.
+    // Empty when sshfs last looked at it, then written behind its back: its
+    // cached size must neither hide the book's bytes, on either side, nor
+    // leave a CSV's old bytes. The Windows build has no call that asks for
+    // fresh attributes, and under Wine reads stop at Linux's cached size.
+    if (!testingWindowsBuild()) {
+      for (const auto& [book, csv] : {std::pair{"real/fresh.txt", "sshfs/fresh.txt"},
+                                      std::pair{"sshfs/fresh.txt", "real/fresh.txt"}}) {
+        SCOPED_TRACE(std::string(book) + " into " + csv + ", cached empty");
+        writeFile(folder + "/real/fresh.txt", "");
+        ASSERT_EQ(readFile(folder + "/sshfs/fresh.txt"), "");
+        writeFile(folder + "/real/fresh.txt", kBook);
+        const ProgramRun run = runTool(folder, std::string(book) + "\r\n" + csv + "\r\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.same_file));
+        EXPECT_EQ(readFile(folder + "/real/fresh.txt"), kBook);
+      }
+    }
     writeFile(folder + "/real/x.csv", "");
     ASSERT_EQ(readFile(folder + "/sshfs/x.csv"), "");
     writeFile(folder + "/real/x.csv", std::string(80, 'x'));
