@@ -69,11 +69,7 @@ bool testingElfOf32Bits() {
   std::ifstream tool(environment("KAVRO2CSV", KAVRO2CSV_PATH), std::ios::binary);
   char header[5] = {};
   tool.read(header, sizeof header);
-  return tool &&
-         std::string(header, 4) ==
-             "\x7f"
-             "ELF" &&
-         header[4] == 1;  // ELFCLASS32
+  return tool && std::string(header, 4) == "\177ELF" && header[4] == 1;  // ELFCLASS32
 }
 
 std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
