@@ -8,19 +8,8 @@ set(KAVRO2CSV_MAINTAINER "kavro2csv developers <maintainers@kavro2csv.invalid>")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The date every packed file carries: the last commit's, or the release's
-# own where there is no git.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(KAVRO2CSV_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  execute_process(COMMAND git log -1 --format=%ct
-                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE KAVRO2CSV_SOURCE_DATE_EPOCH
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
-  if(NOT git_status EQUAL 0 OR NOT KAVRO2CSV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    set(KAVRO2CSV_SOURCE_DATE_EPOCH 1797206400)  # 2026-12-14, the date of 1.0.0
-  endif()
-endif()
+# The date every packed file carries (KAVRO2CSV_SOURCE_DATE_EPOCH) and the
+# version come from cmake/version.cmake.
 configure_file(cmake/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.cmake)
 
@@ -69,6 +58,9 @@ else()
     set(OUT \"${debian_changelog}\")
     set(PACKAGE kavro2csv)
     set(MAINTAINER \"${KAVRO2CSV_MAINTAINER}\")
+    set(VERSION \"${KAVRO2CSV_VERSION}\")
+    set(IS_RELEASE ${KAVRO2CSV_IS_RELEASE})
+    set(SNAPSHOT_EPOCH ${KAVRO2CSV_SOURCE_DATE_EPOCH})
     include(\"${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake\")
   ")
   kavro2csv_gzip(${debian_changelog} ${CMAKE_INSTALL_DOCDIR} changelog)
@@ -80,6 +72,7 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME kavro2csv)
+set(CPACK_PACKAGE_VERSION ${KAVRO2CSV_VERSION})
 set(CPACK_PACKAGE_VENDOR "kavro2csv developers")
 set(CPACK_PACKAGE_CONTACT "${KAVRO2CSV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a KAVRO address book into a CSV file")
@@ -99,7 +92,7 @@ if(WIN32)
   # Stripped when linked, without a time stamp: a strip here would write one.
   set(CPACK_STRIP_FILES OFF)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "kavro2csv-${PROJECT_VERSION}-win64")
+  set(CPACK_PACKAGE_FILE_NAME "kavro2csv-${KAVRO2CSV_VERSION}-win64")
 else()
   set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR DEB)

@@ -47,9 +47,10 @@ class ConsoleOutput final : public ByteSink {
 
   // True when text meant for the person here must be UTF-8: a POSIX terminal
   // whose locale's character set (as LC_ALL, LC_CTYPE and LANG choose it; a
-  // locale that is named but not installed, by its name) is UTF-8, or a
-  // Windows console at a code page other than Shift-JIS's. Elsewhere texts go
-  // as Shift-JIS: to files and pipes as they are.
+  // locale that is named but not installed, by its name) is UTF-8, or whose
+  // locale is bare (C, POSIX, none), or a Windows console at a code page other
+  // than Shift-JIS's. Elsewhere texts go as Shift-JIS: to files and pipes as
+  // they are.
   [[nodiscard]] bool showsUtf8() const { return shows_utf8_; }
 
   // To a Windows console, as Unicode converted from the texts' encoding, so

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The console on POSIX systems: a terminal shows the locale's character set,
-// and takes raw bytes like a file or a pipe.
+// The console on POSIX systems: a terminal shows the locale's character set
+// (UTF-8 under a bare locale), and takes raw bytes like a file or a pipe.
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -24,17 +24,13 @@ std::string_view chosenLocaleName() {
   return {};
 }
 
-// Whether the character set that LC_ALL, LC_CTYPE and LANG choose is UTF-8.
-// The tool then goes back to the neutral locale, as nothing else of it
-// depends on one.
-bool localeIsUtf8() {
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = localeNameIsUtf8(::nl_langinfo(CODESET));
-  } else {
-    // A locale that is named but not installed: its name still says.
-    utf8 = localeNameIsUtf8(chosenLocaleName());
-  }
+// Whether the terminal is shown the UTF-8 texts, by the locale that LC_ALL,
+// LC_CTYPE and LANG choose (terminalShowsUtf8). The tool then goes back to
+// the neutral locale, as nothing else of it depends on one.
+bool terminalTakesUtf8() {
+  const char* codeset = nullptr;  // a locale that is named but not installed has none
+  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = terminalShowsUtf8(chosenLocaleName(), codeset);
   std::setlocale(LC_CTYPE, "C");
   return utf8;
 }
@@ -45,7 +41,7 @@ std::size_t ConsoleInput::lineSafeReadSize() const { return 1; }
 
 ConsoleOutput::ConsoleOutput() {
   stream_.useStandardOutput();
-  shows_utf8_ = ::isatty(STDOUT_FILENO) == 1 && localeIsUtf8();
+  shows_utf8_ = ::isatty(STDOUT_FILENO) == 1 && terminalTakesUtf8();
 }
 
 bool ConsoleOutput::writeAll(const char* bytes, std::size_t count) {

@@ -10,6 +10,10 @@
 
 #include "host/host_file.h"
 
+// Books and CSV files past 2 GiB on 32-bit systems: the build asks for 64-bit
+// file offsets (_FILE_OFFSET_BITS=64), without which open() fails with EOVERFLOW.
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets");
+
 namespace kavro {
 namespace {
 

@@ -32,5 +32,39 @@ TEST(LocaleNameTest, TellsUtf8InAnySpelling) {
   for (const Case& c : cases) EXPECT_EQ(localeNameIsUtf8(c.name), c.utf8) << c.name;
 }
 
+// The locale name chosen, the installed locale's character set (null when it
+// is not installed), and what a terminal is then shown.
+TEST(LocaleNameTest, TerminalIsShownUtf8UnderABareOrUtf8Locale) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    bool utf8;
+  };
+  const Case cases[] = {
+      // Bare: no character set named, whatever the C library calls C's.
+      {"", "ANSI_X3.4-1968", true},
+      {"C", "ANSI_X3.4-1968", true},
+      {"POSIX", "ANSI_X3.4-1968", true},
+      // Installed: its character set decides, not its name.
+      {"C.UTF-8", "UTF-8", true},
+      {"ja_JP.UTF-8", "UTF-8", true},
+      {"ja_JP.SJIS", "SHIFT_JIS", false},
+      {"ja_JP", "EUC-JP", false},
+      {"en_US", "ISO-8859-1", false},
+      // Not installed: the name decides.
+      {"ja_JP.SJIS", nullptr, false},
+      {"en_US.UTF-8", nullptr, true},
+      {"de_DE.ISO-8859-1", nullptr, false},
+      // Near misses of the bare names are ordinary names.
+      {"C.ascii", nullptr, false},
+      {"c", nullptr, false},
+      {"POSIX.SJIS", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terminalShowsUtf8(c.name, c.codeset), c.utf8)
+        << '"' << c.name << "\" " << (c.codeset != nullptr ? c.codeset : "not installed");
+  }
+}
+
 }  // namespace
 }  // namespace kavro

@@ -25,9 +25,6 @@ std::string environment(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// A program under Wine starts slowly; none of the runs takes this long.
-constexpr auto kTimeLimit = std::chrono::seconds(120);
-
 // A pipe whose read end is returned, already holding `bytes` and closed
 // behind them. The bytes must fit in the pipe.
 int pipeHolding(const std::string& bytes) {
@@ -68,6 +65,13 @@ bool testingWindowsBuild() {
 
 bool runsUnderRunner() { return !environment("KAVRO2CSV_RUNNER", "").empty(); }
 
+bool testingElfOf32Bits() {
+  std::ifstream tool(environment("KAVRO2CSV", KAVRO2CSV_PATH), std::ios::binary);
+  char header[5] = {};
+  tool.read(header, sizeof header);
+  return tool && std::string(header, 4) == "\177ELF" && header[4] == 1;  // ELFCLASS32
+}
+
 std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   std::vector<std::string> command;
   std::istringstream runner(environment("KAVRO2CSV_RUNNER", ""));
@@ -98,8 +102,8 @@ pid_t startTool(const std::string& folder, int input_fd, int output_fd, int erro
   return child;
 }
 
-int waitForTool(pid_t child, long* peak_kib) {
-  auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+int waitForTool(pid_t child, long* peak_kib, int time_limit_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
   int status = 0;
   long peak = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {

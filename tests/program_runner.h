@@ -32,6 +32,8 @@ struct RunOptions {
 bool testingWindowsBuild();
 // True when the tool runs under another program (Wine, an emulator).
 bool runsUnderRunner();
+// True when the tool under test is a 32-bit ELF executable (i686, armhf).
+bool testingElfOf32Bits();
 
 // The command line that starts the tool with `args`.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);
@@ -43,10 +45,11 @@ ProgramRun runTool(const std::string& folder, const std::string& input,
 // Starts the tool with `args` in `folder`, with the given descriptors as its
 // standard input and output (standard error goes to `error_fd`); `in_child`
 // may be null. waitForTool() then gives its exit status, 128 + the signal that ended
-// it, or -1 when it had to be killed after the time limit.
+// it, or -1 when it had to be killed after the time limit: two minutes, more
+// than any run takes even under Wine, unless `time_limit_seconds` says otherwise.
 pid_t startTool(const std::string& folder, int input_fd, int output_fd, int error_fd,
                 void (*in_child)() = nullptr, const std::vector<std::string>& args = {});
-int waitForTool(pid_t child, long* peak_kib = nullptr);
+int waitForTool(pid_t child, long* peak_kib = nullptr, int time_limit_seconds = 120);
 
 // A new empty folder for one test, and the bytes of the files it holds.
 std::string makeTempFolder();

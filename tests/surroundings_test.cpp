@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -327,6 +329,49 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   close(ends[0]);
   EXPECT_EQ(console, kAskBoth);
   EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+}
+
+// A book over 4 GiB, sparse, whose last entry has only two lines, the second
+// past 4 GiB: the tool opens it, reads it through, and looks ahead past 4 GiB
+// for the end of its first line, to drop it as the trailing group. A 32-bit
+// build without 64-bit file offsets cannot open it; one whose offsets are cut
+// to 32 bits looks ahead at the book's start again and finds lines there.
+// Natively it takes seconds; under qemu a minute, so it runs there for the
+// 32-bit builds alone, where the offsets are at stake.
+TEST_F(SurroundingsTest, BookOverFourGiB) {
+  if (runsUnderRunner() && !testingElfOf32Bits()) {
+    GTEST_SKIP() << "a minute under an emulator: runs natively and for the 32-bit builds";
+  }
+  constexpr off_t kHoleEnd = (off_t{4} << 30) + 4096;
+  const std::string head = "A\r\nB\r\nC\r\n";
+  const std::string tail = "\r\nD\r\n";
+  const int book = open(path("book.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(book, 0);
+  ASSERT_TRUE(writeAllTo(book, head));
+  if (ftruncate(book, kHoleEnd) != 0 ||
+      pwrite(book, tail.data(), tail.size(), kHoleEnd) != static_cast<ssize_t>(tail.size())) {
+    close(book);
+    GTEST_SKIP() << "the file system here takes no file over 4 GiB: " << strerror(errno);
+  }
+  close(book);
+  struct stat info {};
+  ASSERT_EQ(stat(path("book.txt").c_str(), &info), 0);
+  if (info.st_blocks > 2048) {  // over 1 MiB on disk
+    GTEST_SKIP() << "the file system here keeps no sparse files: the book would fill 4 GiB";
+  }
+  const std::string in_path = folder_ + ".stdin";
+  const std::string out_path = folder_ + ".stdout";
+  writeFile(in_path, "book.txt\r\nout.csv\r\n");
+  const int in = open(in_path.c_str(), O_RDONLY);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t child = startTool(folder_, in, out, out);
+  close(in);
+  close(out);
+  EXPECT_EQ(waitForTool(child, nullptr, 900), 0);
+  EXPECT_EQ(readFile(out_path), kAskBoth);
+  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  unlink(in_path.c_str());
+  unlink(out_path.c_str());
 }
 
 // The tool's address space limited to kMiB, as after `ulimit -v`.

@@ -96,8 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LocaleCase{"Utf8Lang", nullptr, "C.UTF-8", &texts::kUtf8},
         LocaleCase{"Utf8OverridingLang", "C.UTF-8", "C", &texts::kUtf8},
-        LocaleCase{"PlainC", "C", "C.UTF-8", &texts::kShiftJis},
-        LocaleCase{"NoLocaleAtAll", nullptr, nullptr, &texts::kShiftJis},
+        // A bare locale names no character set: the terminal is taken for
+        // UTF-8, as nearly every one is.
+        LocaleCase{"PlainC", "C", "C.UTF-8", &texts::kUtf8},
+        LocaleCase{"PosixLang", nullptr, "POSIX", &texts::kUtf8},
+        LocaleCase{"NoLocaleAtAll", nullptr, nullptr, &texts::kUtf8},
+        LocaleCase{"EmptyLcAllFallsBackToLang", "", "ja_JP.SJIS", &texts::kShiftJis},
+        LocaleCase{"ShiftJisOverridingUtf8Lang", "ja_JP.SJIS", "C.UTF-8", &texts::kShiftJis},
         // Named but perhaps not installed (as in a container): whether
         // installed or not, the name tells the character set.
         LocaleCase{"CtypeUtf8AloneAsSshFromAMacSendsIt", nullptr, nullptr, &texts::kUtf8, "UTF-8"},
@@ -105,16 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"UninstalledLatin1Lang", nullptr, "de_DE.ISO-8859-1", &texts::kShiftJis}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void useUtf8Locale() { setLocaleVariables(nullptr, "C.UTF-8"); }
-
-// Whatever the locale, output that goes to a file or a pipe is the Shift-JIS
-// of old, byte for byte.
-TEST(RedirectedOutputTest, StaysShiftJisInAUtf8Locale) {
-  const std::string folder = makeTempFolder();
-  ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = useUtf8Locale});
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file));
-  removeTree(folder);
+// Whatever the locale, a UTF-8 one or a bare one, output that goes to a file
+// or a pipe is the Shift-JIS of old, byte for byte.
+TEST(RedirectedOutputTest, StaysShiftJisWhateverTheLocale) {
+  struct Case {
+    const char* name;
+    void (*in_child)();
+  };
+  const Case cases[] = {
+      {"C.UTF-8", [] { setLocaleVariables(nullptr, "C.UTF-8"); }},
+      {"LC_ALL=C", [] { setLocaleVariables("C", nullptr); }},
+      {"no locale at all", [] { setLocaleVariables(nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = makeTempFolder();
+    ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = c.in_child});
+    EXPECT_EQ(run.exit_status, 0) << c.name;
+    EXPECT_EQ(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file)) << c.name;
+    removeTree(folder);
+  }
 }
 
 // A name too long for the tool, or ended by a Ctrl-Z, typed at a terminal:
