@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/file_testing.h"
+#include "tests/failure_messages.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -9,6 +9,8 @@
 
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
+#include "tests/rules_model.h"
 #include "textio/text_reader.h"
 
 namespace kavro {
@@ -34,16 +36,6 @@ struct LineFeedSink {
   void endCrLfRun(std::uint64_t) {}
 };
 static_assert(LineSink<LineFeedSink>);
-
-// The rules as plainly as they can be put.
-std::string modelText(const std::string& raw) {
-  std::string text;
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  return text;
-}
 
 std::string translateAll(const std::string& raw, const Way& way) {
   MemorySource source(raw, way.read_size);
@@ -94,7 +86,7 @@ TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
 
   for (const std::string& input : inputs) {
     forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
-      EXPECT_EQ(translateAll(input, way), modelText(input)) << input.size() << " bytes, " << way;
+      EXPECT_SAME_BYTES(translateAll(input, way), model::text(input)) << input.size() << " bytes";
     });
   }
 }

@@ -8,6 +8,7 @@
 
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
 
 namespace kavro {
 namespace {
