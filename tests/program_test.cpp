@@ -74,7 +74,7 @@ void runAsOrdinaryUser() {
   constexpr uid_t kNobody = 65534;
   if (geteuid() == 0 && !testingWindowsBuild() &&
       (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    _exit(125);
+    childSetupFailed("becoming user nobody");
   }
 }
 
@@ -82,7 +82,7 @@ void runAsOrdinaryUser() {
 constexpr std::size_t kFileSizeLimit = 100 * 1024;
 void limitFileSize() {
   rlimit limit{kFileSizeLimit, kFileSizeLimit};
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childSetupFailed("setrlimit(RLIMIT_FSIZE)");
 }
 
 std::string repeated(const std::string& text, std::size_t times) {
@@ -430,7 +430,7 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
     // bash runs the script in the tool's stead, with its folder and streams.
     ProgramRun run = runTool(folder, "", {}, {.in_child = [] {
                                execl("/bin/bash", "bash", "convert.sh", nullptr);
-                               _exit(127);
+                               childSetupFailed("/bin/bash", 127);
                              }});
     EXPECT_EQ(run.exit_status, 0) << entries << " entries";
     EXPECT_TRUE(readFile(folder + "/out.csv") == repeated("A,B,C\r\n", entries))

@@ -333,7 +333,7 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
 template <rlim_t kMiB>
 void limitAddressSpace() {
   rlimit limit{kMiB << 20, kMiB << 20};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) childSetupFailed("setrlimit(RLIMIT_AS)");
 }
 
 // Where a limit on the address space would say nothing of the tool itself.
