@@ -35,7 +35,8 @@ TEST(StandardInputBookTest, LookAheadCountsFromWhereTheBookStarts) {
   const std::string input_path = folder + "-input.txt";
   writeFile(input_path, names + book);
   const ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 0) << "a look-ahead from the file's first byte, not the book's, "
+                                   "takes the book for one that changed under the tool";
   EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
   EXPECT_EQ(readFolder(folder), (std::map<std::string, std::string>{{"out.csv", "A,B,C\r\n"}}));
   removeTree(folder);
