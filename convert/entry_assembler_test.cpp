@@ -476,10 +476,10 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
                                       .early_end = c.early_end,
                                       .sink_capacity = c.sink_capacity});
       EXPECT_EQ(got.result, c.result);
+      EXPECT_SAME_BYTES(got.csv, book_csv.substr(0, got.csv.size()))
+          << "bytes that are none of the book's records";
       if (c.more_may_follow) {
         EXPECT_SAME_BYTES(got.csv.substr(0, c.csv.size()), c.csv);
-        EXPECT_SAME_BYTES(got.csv, book_csv.substr(0, got.csv.size()))
-            << "what follows is none of the book's records";
       } else {
         EXPECT_SAME_BYTES(got.csv, c.csv);
       }

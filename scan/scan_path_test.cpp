@@ -90,6 +90,10 @@ TEST(ScanPathTest, TheVariableForcesThePathOfAFreshProcess) {
     dup2(out[1], STDERR_FILENO);
     setenv("KAVRO2CSV_SCAN_PATH", forced.c_str(), 1);
     setenv("KAVRO2CSV_TEST_REPORT_PICK", "1", 1);
+    // This test alone, whole, and no report file of the parent's overwritten.
+    for (const char* gtest : {"GTEST_OUTPUT", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"}) {
+      unsetenv(gtest);
+    }
     execl("/proc/self/exe", "unit_tests", filter.c_str(), nullptr);
     std::printf("cannot start /proc/self/exe again: %s\n", std::strerror(errno));
     std::fflush(stdout);
