@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro {
@@ -20,7 +21,7 @@ namespace {
 // give it to users for KAVRO2CSV_SCAN_PATH.
 struct NamedPath {
   ScanPath path;
-  const char* name;
+  std::string_view name;
 };
 constexpr NamedPath kDocumentedNames[] = {
     {ScanPath::kPortable, "portable"}, {ScanPath::kSse2, "sse2"},     {ScanPath::kNeon, "neon"},
@@ -54,7 +55,8 @@ TEST(ScanPathTest, PicksThePathTheEnvironmentNames) {
   const ScanPath normal = pickScanPath(nullptr);
   EXPECT_TRUE(isSupported(normal));
   for (const NamedPath& named : kDocumentedNames) {
-    EXPECT_EQ(pickScanPath(named.name), isSupported(named.path) ? named.path : normal)
+    EXPECT_EQ(pickScanPath(std::string(named.name).c_str()),
+              isSupported(named.path) ? named.path : normal)
         << named.name;
   }
   for (const char* ignored : {"", "AVX2", "sse", "avx2 ", " portable", "avx512\n", "baseline"}) {
