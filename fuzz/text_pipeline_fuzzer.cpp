@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t where = used + 1 < size ? data[used + 1] : 0;
     used = std::min(size, used + 2);
     failure = static_cast<Failure>(1 + which % 3);
-    failure_code = std::size_t{which} / 3 << 8 | where;
+    failure_code = (std::size_t{which} / 3) << 8 | where;
   }
   std::string_view book(reinterpret_cast<const char*>(data) + used, size - used);
 
