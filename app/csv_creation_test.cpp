@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/file_testing.h"
+#include "tests/failure_messages.h"
 #include "textio/text_writer.h"
 
 namespace kavro {
@@ -106,8 +107,8 @@ TEST(CsvCreationTest, KeepsAFileThatHoldsTheBooksText) {
     HostFile output;
     EXPECT_EQ(createCsvNeverTheBook(output, csv, input), c.expected);
     EXPECT_EQ(output.isOpen(), c.expected == CsvCreation::kCreated);
-    EXPECT_EQ(readFile(csv).size(), c.expected == CsvCreation::kCreated ? 0 : c.csv.size());
-    EXPECT_TRUE(readFile(book) == c.book);
+    EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
+    EXPECT_SAME_BYTES(readFile(book), c.book);
   }
   std::remove(book.c_str());
   std::remove(csv.c_str());

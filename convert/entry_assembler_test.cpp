@@ -8,6 +8,9 @@
 
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
+#include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro {
 namespace {
@@ -19,11 +22,14 @@ using namespace std::string_literals;
 // the block size (the CSV buffer follows it, as in the tool), and failures.
 struct Setting {
   Way way = {pickScanPath(), TextReader::kBlockSize};
+  std::vector<std::size_t> read_sizes = {};  // in turn, instead of the way's one size
   std::size_t block_size = TextReader::kBlockSize;
   bool book_rereadable = false;
   bool csv_cut_backable = false;
-  std::size_t fail_after = MemorySource::kNoFailure;
+  std::size_t fail_after = MemorySource::kNoFailure;          // of readSome()
+  std::size_t read_at_fails_from = MemorySource::kNoFailure;  // of readAt()
   std::size_t book_ends_early_at = MemorySource::kNoFailure;  // after a look-ahead saw it whole
+  MemorySource::EarlyEnd early_end = MemorySource::EarlyEnd::kFailedRead;
   std::size_t sink_capacity = MemorySink::kUnlimited;
 };
 
@@ -35,9 +41,13 @@ struct Conversion {
 };
 
 Conversion convert(const std::string& book, const Setting& setting) {
-  MemorySource source(book, setting.way.read_size, setting.fail_after);
+  MemorySource source(book,
+                      setting.read_sizes.empty() ? std::vector<std::size_t>{setting.way.read_size}
+                                                 : setting.read_sizes,
+                      setting.fail_after);
   source.setRereadable(setting.book_rereadable);
-  source.endEarlyAt(setting.book_ends_early_at);
+  source.endEarlyAt(setting.book_ends_early_at, setting.early_end);
+  source.failReadsAtFrom(setting.read_at_fails_from);
   MemorySink sink(setting.sink_capacity);
   sink.setCutBackable(setting.csv_cut_backable);
   TextReader reader(source, setting.block_size);
@@ -47,12 +57,6 @@ Conversion convert(const std::string& book, const Setting& setting) {
   ConvertResult result = assembler.convertEntries(reader, writer);
   (void)writer.flush();
   return {result, sink.bytes(), capacity_before, writer.capacity()};
-}
-
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += text;
-  return all;
 }
 
 TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
@@ -102,15 +106,15 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
       {"long last line without end", "A\nB\n" + c70000, "A,B," + c70000},
       {"long lines of an unfinished entry", "A\nB\nC\n" + b9000 + "\n" + c70000, "A,B,C\r\n"},
       {"ctrl-z before an lf among cr lf lines",
-       repeated("ab\r\n", 20) + "c\x1a\nd\r\n" + repeated("ef\r\n", 20),
-       repeated("ab,ab,ab\r\n", 6) + "ab,ab,c"},
+       testing::repeated("ab\r\n", 20) + "c\x1a\nd\r\n" + testing::repeated("ef\r\n", 20),
+       testing::repeated("ab,ab,ab\r\n", 6) + "ab,ab,c"},
       {"line of 499 bytes", std::string(499, 'x') + "\nB\nC\n", std::string(499, 'x') + ",B,C\r\n"},
   };
   for (const Case& c : cases) {
     forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
       Conversion got = convert(c.book, {.way = way});
       EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
-      EXPECT_EQ(got.csv, c.csv) << c.name << ", " << way;
+      EXPECT_SAME_BYTES(got.csv, c.csv) << c.name;
     });
   }
 }
@@ -135,7 +139,7 @@ TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
   forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
     Conversion got = convert(book, {.way = way});
     EXPECT_EQ(got.result, ConvertResult::kDone);
-    EXPECT_TRUE(got.csv == csv) << way;
+    EXPECT_SAME_BYTES(got.csv, csv);
   });
 }
 
@@ -157,7 +161,7 @@ TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
     forEachWay({kFirstBlock}, [&](const Way& way) {
       Conversion got = convert(book, {.way = way});
       EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_EQ(got.csv, csv) << "line " << empty_line << " empty, " << way;
+      EXPECT_SAME_BYTES(got.csv, csv) << "line " << empty_line << " empty";
     });
   }
 }
@@ -177,7 +181,7 @@ TEST(EntryAssemblerTest, UnfinishedEntryAfterRecordsIsLeftOut) {
     forEachWay({61, 200, TextReader::kBlockSize}, [&](const Way& way) {
       Conversion got = convert(records + unfinished, {.way = way});
       EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_EQ(got.csv, csv) << unfinished.size() << " bytes unfinished, " << way;
+      EXPECT_SAME_BYTES(got.csv, csv) << unfinished.size() << " bytes unfinished";
     });
   }
 }
@@ -244,8 +248,7 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
                               (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
                               std::to_string(size.block_size);
             EXPECT_EQ(got.result, ConvertResult::kDone) << how << ", " << way;
-            EXPECT_TRUE(got.csv == c.csv) << how << ", " << way << ": " << got.csv.size()
-                                          << " bytes, expected " << c.csv.size();
+            EXPECT_SAME_BYTES(got.csv, c.csv) << how;
             if (rereadable || cut_backable) {
               EXPECT_EQ(got.capacity_after, got.capacity_before) << how << ", " << way;
             }
@@ -313,7 +316,7 @@ TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
                                     (rereadable ? ", book a file" : ", book a pipe") +
                                     (cut_backable ? ", csv a file, " : ", csv a pipe, ");
             EXPECT_EQ(got.result, ConvertResult::kDone) << how << way;
-            EXPECT_EQ(got.csv, c.csv) << how << way;
+            EXPECT_SAME_BYTES(got.csv, c.csv) << how;
           });
         }
       }
@@ -321,66 +324,166 @@ TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
   }
 }
 
-TEST(EntryAssemblerTest, ReportsReadErrors) {
-  const std::string book = "A\nB\nC\nD\nE\nF\n";
-  for (std::size_t fail_after : {std::size_t{0}, std::size_t{2}, std::size_t{9}}) {
-    Conversion got = convert(book, {.way = {pickScanPath(), 1}, .fail_after = fail_after});
-    EXPECT_EQ(got.result, ConvertResult::kReadError) << "failing after " << fail_after;
-  }
-}
-
-TEST(EntryAssemblerTest, StopsAtTheFirstWriteError) {
-  std::string book;
-  for (int i = 0; i < 100000; ++i) book += "first\r\nsecond\r\nthird\r\n";
-  Conversion got = convert(book, {.sink_capacity = 1000});
-  EXPECT_EQ(got.result, ConvertResult::kWriteError);
-  EXPECT_LE(got.csv.size(), 1000u);
-}
-
-// A write error while an unfinished long entry streams into a CSV that can
-// be cut back: the CSV is still cut back to its last whole record.
-TEST(EntryAssemblerTest, WriteErrorInALongEntryLeavesOnlyWholeRecords) {
-  std::string records;
-  std::string csv;
-  for (int i = 0; i < 100; ++i) {
-    records += "A\nB\nC\n";
-    csv += "A,B,C\r\n";
-  }
-  const std::string book = records + std::string(20000, 'u') + "\n" + std::string(100, 'v');
-  forEachWay({64}, [&](const Way& way) {
-    Conversion got = convert(book, {.way = way,
-                                    .block_size = 64,
-                                    .csv_cut_backable = true,
-                                    .sink_capacity = csv.size() + 5000});
-    EXPECT_EQ(got.result, ConvertResult::kWriteError) << way;
-    EXPECT_EQ(got.csv, csv) << way;
-  });
-}
-
-// A long entry streams once its line ends were seen ahead in the book; a book
-// that then loses its end under the tool leaves that entry unfinished. That is
-// a read error, never success with half a record; a CSV that can be cut back
-// keeps its whole records only.
-TEST(EntryAssemblerTest, LongEntryCutShortAfterItsLookAheadIsAReadError) {
-  const std::string records = "A\nB\nC\n";
+// A read or write error, in the short records or in an entry longer than
+// the CSV buffer, with the book and the CSV each a pipe or a file, failing as
+// the host fails: the result names the error, never success, and only the
+// records made of what was read whole remain; a CSV that is a pipe keeps what
+// it was given of an entry already streaming.
+TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
+  const std::string records = testing::repeated("A\nB\nC\n", 100);
+  const std::string records_csv = testing::repeated("A,B,C\r\n", 100);
+  const std::size_t long_entry_at = records.size();
   const std::string book = records + std::string(20000, 'u') + "\nv\nw\nD\nE\nF\n";
-  for (std::size_t ends_at : {records.size() + 10000, records.size() + 20002}) {
-    for (bool cut_backable : {false, true}) {
-      forEachWay({64}, [&](const Way& way) {
-        Conversion got = convert(book, {.way = way,
-                                        .block_size = 64,
-                                        .book_rereadable = true,
-                                        .csv_cut_backable = cut_backable,
-                                        .book_ends_early_at = ends_at});
-        const std::string how = "ending at " + std::to_string(ends_at) +
-                                (cut_backable ? ", csv a file, " : ", csv a pipe, ");
-        EXPECT_EQ(got.result, ConvertResult::kReadError) << how << way;
-        EXPECT_EQ(got.csv.substr(0, 7), "A,B,C\r\n") << how << way;
-        if (cut_backable) {
-          EXPECT_EQ(got.csv, "A,B,C\r\n") << how << way;
-        }
-      });
-    }
+  const std::string book_csv = model::csv(book);
+  constexpr std::size_t kNone = MemorySource::kNoFailure;
+  using EarlyEnd = MemorySource::EarlyEnd;
+  struct Case {
+    const char* name;
+    bool book_a_file;
+    bool csv_a_file;
+    std::size_t block_size = 64;
+    std::vector<std::size_t> read_sizes = {};  // instead of each way's
+    std::size_t read_fails_after = kNone;
+    std::size_t read_at_fails_from = kNone;
+    std::size_t book_ends_early_at = kNone;
+    EarlyEnd early_end = EarlyEnd::kFailedRead;
+    std::size_t sink_capacity = MemorySink::kUnlimited;
+    ConvertResult result;
+    std::string csv;  // the CSV, or how it begins where `more_may_follow`
+    bool more_may_follow = false;
+  };
+  const std::string first_50 = testing::repeated("A,B,C\r\n", 50);
+  const std::vector<Case> cases = {
+      {.name = "read error before the first byte",
+       .book_a_file = false,
+       .csv_a_file = false,
+       .read_fails_after = 0,
+       .result = ConvertResult::kReadError,
+       .csv = ""},
+      {.name = "read error in the third line, whose text is kept",
+       .book_a_file = false,
+       .csv_a_file = true,
+       .read_fails_after = 5,
+       .result = ConvertResult::kReadError,
+       .csv = "A,B,C"},
+      {.name = "read error among short records, pipe to pipe",
+       .book_a_file = false,
+       .csv_a_file = false,
+       .read_fails_after = 50 * 6 + 2,
+       .result = ConvertResult::kReadError,
+       .csv = first_50},
+      {.name = "read error among short records, file to file",
+       .book_a_file = true,
+       .csv_a_file = true,
+       .read_fails_after = 50 * 6 + 2,
+       .result = ConvertResult::kReadError,
+       .csv = first_50},
+      {.name = "read error in a long entry growing the buffer, pipe to pipe",
+       .book_a_file = false,
+       .csv_a_file = false,
+       .read_fails_after = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "read error in a long entry streaming into a file, cut back",
+       .book_a_file = false,
+       .csv_a_file = true,
+       .read_fails_after = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "read error in a long entry seen ahead, streaming into a file, cut back",
+       .book_a_file = true,
+       .csv_a_file = true,
+       .read_fails_after = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "read error in a long entry seen ahead, streaming into a pipe",
+       .book_a_file = true,
+       .csv_a_file = false,
+       .read_fails_after = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv,
+       .more_may_follow = true},
+      {.name = "read error in the look-ahead, CSV a pipe",
+       .book_a_file = true,
+       .csv_a_file = false,
+       .read_at_fails_from = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "read error in the look-ahead, CSV a file",
+       .book_a_file = true,
+       .csv_a_file = true,
+       .read_at_fails_from = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "book loses its end after the look-ahead saw it whole",
+       .book_a_file = true,
+       .csv_a_file = true,
+       .book_ends_early_at = long_entry_at + 10000,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "book ends cleanly before the line ends seen ahead, CSV a file",
+       .book_a_file = true,
+       .csv_a_file = true,
+       .book_ends_early_at = long_entry_at + 20002,
+       .early_end = EarlyEnd::kCleanEnd,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv},
+      {.name = "book ends cleanly before the line ends seen ahead, CSV a pipe",
+       .book_a_file = true,
+       .csv_a_file = false,
+       .book_ends_early_at = long_entry_at + 10000,
+       .early_end = EarlyEnd::kCleanEnd,
+       .result = ConvertResult::kReadError,
+       .csv = records_csv,
+       .more_may_follow = true},
+      {.name = "write error among short records",
+       .book_a_file = false,
+       .csv_a_file = false,
+       .sink_capacity = 500,
+       .result = ConvertResult::kWriteError,
+       .csv = "",
+       .more_may_follow = true},
+      {.name = "write error in a long entry streaming into a file, cut back",
+       .book_a_file = false,
+       .csv_a_file = true,
+       .sink_capacity = records_csv.size() + 5000,
+       .result = ConvertResult::kWriteError,
+       .csv = records_csv},
+      // A short read, then a long one, outgrows the buffer before the records
+      // ahead of the entry were handed on; the write of them fails. The
+      // cut-back goes no further than what was written whole, and leaves no
+      // zeros where the rest of them would have been.
+      {.name = "write error in a long entry before the records ahead of it were written",
+       .book_a_file = false,
+       .csv_a_file = true,
+       .block_size = 4096,
+       .read_sizes = {4096, 4096, 3000, 4096},
+       .sink_capacity = 500,
+       .result = ConvertResult::kWriteError,
+       .csv = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachWay({7, 64}, [&](const Way& way) {
+      Conversion got = convert(book, {.way = way,
+                                      .read_sizes = c.read_sizes,
+                                      .block_size = c.block_size,
+                                      .book_rereadable = c.book_a_file,
+                                      .csv_cut_backable = c.csv_a_file,
+                                      .fail_after = c.read_fails_after,
+                                      .read_at_fails_from = c.read_at_fails_from,
+                                      .book_ends_early_at = c.book_ends_early_at,
+                                      .early_end = c.early_end,
+                                      .sink_capacity = c.sink_capacity});
+      EXPECT_EQ(got.result, c.result);
+      EXPECT_SAME_BYTES(got.csv, book_csv.substr(0, got.csv.size()))
+          << "bytes that are none of the book's records";
+      if (c.more_may_follow) {
+        EXPECT_SAME_BYTES(got.csv.substr(0, c.csv.size()), c.csv);
+      } else {
+        EXPECT_SAME_BYTES(got.csv, c.csv);
+      }
+    });
   }
 }
 

@@ -11,11 +11,21 @@
 // outgrows the buffer: the book and the CSV each behave as a pipe or as a
 // regular file.
 //
+// Failures are injected as the host would have them: a read that fails, a
+// read again at an offset that fails, a write refused once the CSV holds so
+// many bytes. Then the result must be that error, never success, and the CSV
+// must hold only what the model makes of the book as far as it was read: its
+// whole records, less an entry still streaming into a pipe, or for a write
+// error a beginning of the model's CSV, never bytes of its own.
+//
 // Input layout: byte 0 says how many of the next bytes set the sizes of the
 // underlying reads (taken in turn: its low three bits), whether the book can
-// be read again (bit 3) and the CSV cut back (bit 4), and the block size
-// (bits 5 and 6); bit 7 is not used. The rest is the address book. The first
-// read size also sets the capacity given to readName.
+// be read again (bit 3) and the CSV cut back (bit 4), the block size (bits 5
+// and 6), and whether a failure is injected (bit 7): then the two bytes after
+// the read sizes say which failure (the first, modulo 3) and where (the rest
+// of them, modulo the book's or the CSV's size plus one). The rest is the
+// address book. The first read size also sets the capacity given to
+// readName.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,48 +38,11 @@
 
 #include "convert/entry_assembler.h"
 #include "host/memory_stream.h"
+#include "tests/rules_model.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace {
-
-// The rules, written as plainly as possible.
-std::vector<std::string> modelLines(std::string_view book) {
-  std::string text;
-  for (char c : book) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  std::vector<std::string> lines;
-  std::string current;
-  for (char c : text) {
-    current += c;
-    if (c == '\n') {
-      lines.push_back(current);
-      current.clear();
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
-
-std::string modelCsv(std::string_view book) {
-  std::vector<std::string> lines = modelLines(book);
-  auto column = [](const std::string& line) {
-    std::string cut = line.substr(0, line.size() - 1);
-    return cut.empty() ? std::string(" ") : cut;
-  };
-  std::string records;
-  for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
-    records += column(lines[i]) + "," + column(lines[i + 1]) + "," + lines[i + 2];
-  }
-  std::string csv;
-  for (char c : records) {
-    if (c == '\n') csv += '\r';
-    csv += c;
-  }
-  return csv;
-}
 
 std::size_t readSizeOf(std::uint8_t code) {
   if (code == 255) return kavro::TextReader::kBlockSize;
@@ -87,7 +60,7 @@ void checkNames(std::string_view book, const std::vector<std::size_t>& sizes,
   kavro::MemorySource source(book, sizes);
   kavro::TextReader reader(source, block_size, path);
   std::vector<char> buffer(capacity);
-  for (const std::string& line : modelLines(book)) {
+  for (const std::string& line : kavro::model::lines(book)) {
     const std::string_view name(line.data(), line.size() - (line.back() == '\n' ? 1 : 0));
     kavro::NameRead got = reader.readName(buffer.data(), capacity);
     if (name.size() >= capacity) {
@@ -124,6 +97,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+enum class Failure { kNone, kRead, kReadAt, kWrite };
+
+[[noreturn]] void fail(kavro::ScanPath path, const char* what) {
+  std::fprintf(stderr, "%s on the %s path\n", what, std::string(kavro::nameOf(path)).c_str());
+  std::abort();
+}
+
+// Where `got` first differs from `expected`, and both sizes.
+[[noreturn]] void failDiffering(kavro::ScanPath path, const char* what, std::string_view got,
+                                std::string_view expected) {
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+  std::fprintf(stderr, "%s on the %s path at byte %zu: %zu bytes, expected %zu\n", what,
+               std::string(kavro::nameOf(path)).c_str(), at, got.size(), expected.size());
+  std::abort();
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// Whether `csv` is what the model makes of the book's first n bytes, for
+// some n: its whole records, and the text of a third line begun. The model's
+// CSV grows with n, so a binary search finds the one n it could be.
+bool wholeRecordsOf(std::string_view book, std::string_view csv) {
+  std::size_t low = 0;
+  std::size_t high = book.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (kavro::model::csv(book.substr(0, middle)).size() < csv.size()) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return kavro::model::csv(book.substr(0, low)) == csv;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t layout = data[0];
@@ -133,37 +148,82 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
   std::vector<std::size_t> sizes;
   for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
-  std::string_view book(reinterpret_cast<const char*>(data) + 1 + pattern_length,
-                        size - 1 - pattern_length);
+  std::size_t used = 1 + pattern_length;
+  Failure failure = Failure::kNone;
+  std::size_t failure_code = 0;
+  if ((layout & 0x80) != 0) {
+    const std::uint8_t which = used < size ? data[used] : 0;
+    const std::uint8_t where = used + 1 < size ? data[used + 1] : 0;
+    used = std::min(size, used + 2);
+    failure = static_cast<Failure>(1 + which % 3);
+    failure_code = (std::size_t{which} / 3) << 8 | where;
+  }
+  std::string_view book(reinterpret_cast<const char*>(data) + used, size - used);
 
-  const std::string expected = modelCsv(book);
+  const std::string expected = kavro::model::csv(book);
+  // Where the failure strikes: a read at that byte of the book, a read again
+  // from there, a write past that byte of the CSV.
+  const std::size_t fail_at =
+      failure_code % ((failure == Failure::kWrite ? expected.size() : book.size()) + 1);
   const std::size_t name_capacity = sizes.empty() ? 100 : 2 + sizes[0] % 700;
   for (kavro::ScanPath path : kPaths) {
-    kavro::MemorySink sink;
+    kavro::MemorySink sink(failure == Failure::kWrite ? fail_at : kavro::MemorySink::kUnlimited);
     sink.setCutBackable(cut_backable);
-    kavro::MemorySource source(book, sizes);
+    kavro::MemorySource source(
+        book, sizes, failure == Failure::kRead ? fail_at : kavro::MemorySource::kNoFailure);
     source.setRereadable(rereadable);
+    if (failure == Failure::kReadAt) source.failReadsAtFrom(fail_at);
+    kavro::ConvertResult result;
+    bool flushed;
     {
       kavro::TextReader reader(source, block_size);
       kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
       kavro::EntryAssembler assembler(path);
-      kavro::ConvertResult result = assembler.convertEntries(reader, writer);
-      if (result != kavro::ConvertResult::kDone || !writer.flush()) {
-        std::fprintf(stderr, "conversion failed\n");
-        std::abort();
-      }
+      result = assembler.convertEntries(reader, writer);
+      flushed = writer.flush();
     }
-    if (sink.bytes() != expected) {
-      const auto [got_at, expected_at] =
-          std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin(), expected.end());
-      std::fprintf(stderr,
-                   "CSV differs from the model on the %s path at byte %zu: %zu bytes, "
-                   "expected %zu\n",
-                   std::string(kavro::nameOf(path)).c_str(),
-                   static_cast<std::size_t>(got_at - sink.bytes().begin()), sink.bytes().size(),
-                   expected.size());
-      (void)expected_at;
-      std::abort();
+    const std::string& csv = sink.bytes();
+    const bool succeeded = result == kavro::ConvertResult::kDone && flushed;
+    if (succeeded) {
+      if (csv != expected) failDiffering(path, "CSV differs from the model", csv, expected);
+      // A read that fails before the text's end (a Ctrl-Z) is always reached,
+      // unless a look-ahead found that nothing more of the book is a record.
+      const std::size_t text_end = std::min(book.find('\x1a'), book.size());
+      if (failure == Failure::kRead && fail_at <= text_end && !rereadable) {
+        fail(path, "success although a read failed");
+      }
+      if (failure == Failure::kWrite && fail_at < expected.size()) {
+        fail(path, "success although a write failed");
+      }
+    } else if (failure == Failure::kNone) {
+      fail(path, "conversion failed");
+    } else if (failure == Failure::kWrite) {
+      if (result != kavro::ConvertResult::kWriteError && result != kavro::ConvertResult::kDone) {
+        fail(path, "a failed write reported as another failure");
+      }
+      if (!startsWith(expected, csv)) {
+        failDiffering(path, "after a write error, CSV is no beginning of the model's", csv,
+                      expected.substr(0, csv.size()));
+      }
+    } else {
+      if (result != kavro::ConvertResult::kReadError) {
+        fail(path, "a failed read reported as another result");
+      }
+      if (!startsWith(expected, csv)) {
+        failDiffering(path, "after a read error, CSV is no beginning of the model's", csv,
+                      expected.substr(0, csv.size()));
+      }
+      // Only an entry already streaming into a CSV that cannot be cut back
+      // stays unfinished.
+      const bool may_keep_unfinished = rereadable && !cut_backable;
+      if (failure == Failure::kRead) {
+        const std::string as_read = kavro::model::csv(book.substr(0, fail_at));
+        if (may_keep_unfinished ? !startsWith(csv, as_read) : csv != as_read) {
+          failDiffering(path, "after a read error, CSV is not the records read", csv, as_read);
+        }
+      } else if (!may_keep_unfinished && !wholeRecordsOf(book, csv)) {
+        fail(path, "after a failed read again, CSV holds more than whole records");
+      }
     }
     checkNames(book, sizes, block_size, name_capacity, path);
   }

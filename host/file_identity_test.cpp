@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/failure_messages.h"
+
 namespace kavro {
 namespace {
 

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "host/file_testing.h"
+#include "tests/failure_messages.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,8 +19,9 @@ namespace {
 using namespace std::string_literals;
 
 TEST(HostFileTest, OpensForReadingOnlyWhatCanBeRead) {
-  const std::string book = tempPath("host_file_test_book.txt");
-  writeFile(book, "A\r\n\x1a");
+  const TestFolder folder;
+  const std::string book = folder.path("book.txt");
+  ASSERT_TRUE(writeFile(book, "A\r\n\x1a"));
   struct Case {
     const char* title;
     std::string name;
@@ -27,7 +29,7 @@ TEST(HostFileTest, OpensForReadingOnlyWhatCanBeRead) {
   };
   const Case cases[] = {
       {"an empty name", "", false},
-      {"a folder", ::testing::TempDir(), false},
+      {"a folder", folder.path(), false},
       {"a missing file", book + ".missing", false},
       {"a file", book, true},
   };
@@ -43,17 +45,16 @@ TEST(HostFileTest, OpensForReadingOnlyWhatCanBeRead) {
   EXPECT_EQ(std::string(bytes, got.count), "A\r\n\x1a") << "the bytes as they are";
   EXPECT_TRUE(file.close());
   EXPECT_FALSE(file.isOpen());
-  std::remove(book.c_str());
 }
 
 // The host would take a name with a NUL byte as the name before it, which may
 // be another file, even the book: such a name opens nothing, creates nothing
 // and has no identity.
 TEST(HostFileTest, ANameWithANulByteNamesNoFile) {
-  const std::string existing = tempPath("host_file_test_existing.txt");
-  const std::string fresh = tempPath("host_file_test_fresh.csv");
-  writeFile(existing, "old");
-  std::remove(fresh.c_str());
+  const TestFolder folder;
+  const std::string existing = folder.path("existing.txt");
+  const std::string fresh = folder.path("fresh.csv");
+  ASSERT_TRUE(writeFile(existing, "old"));
   HostFile file;
   EXPECT_FALSE(file.openForReading(existing + "\0.csv"s));
   EXPECT_EQ(file.openForWriting(existing + "\0.csv"s), HostFile::WriteOpen::kFailed);
@@ -63,27 +64,24 @@ TEST(HostFileTest, ANameWithANulByteNamesNoFile) {
       Sameness::kUnknown);
   EXPECT_EQ(readFile(existing), "old");
   EXPECT_FALSE(std::ifstream(fresh).is_open()) << "nothing was created";
-  std::remove(existing.c_str());
 }
 
 // Size and time of last write tell a regular file seen through two mounts;
 // a pipe's or FIFO's say nothing, and a FIFO must never be taken for an
 // empty book written in the same tick.
 TEST(HostFileTest, OnlyARegularFileHasAStamp) {
-  const std::string book = tempPath("host_file_test_stamped.txt");
-  writeFile(book, "A\r\n");
+  const TestFolder folder;
+  const std::string book = folder.path("stamped.txt");
+  ASSERT_TRUE(writeFile(book, "A\r\n"));
   const FileIdentity file = HostFile::identityOf(book);
   EXPECT_TRUE(file.stamp.known);
   EXPECT_EQ(file.stamp.size, 3u);
-  std::remove(book.c_str());
 #ifndef _WIN32
-  const std::string fifo = tempPath("host_file_test_fifo");
-  std::remove(fifo.c_str());
+  const std::string fifo = folder.path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const FileIdentity pipe = HostFile::identityOf(fifo);
   EXPECT_TRUE(pipe.preferred.known) << "it is still told apart by its ID";
   EXPECT_FALSE(pipe.stamp.known);
-  std::remove(fifo.c_str());
 #endif
 }
 

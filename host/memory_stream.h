@@ -9,6 +9,10 @@
 // holds a given number of bytes. Each behaves like a pipe unless told to
 // behave like a regular file: a source that can be read again at an offset, a
 // sink that can be cut back.
+//
+// Where they stand for a file, they fail as HostFile does: a read again at an
+// offset can fail, a file that loses its end is a failed read, and a cut-back
+// past the end extends the file with zeros, as ftruncate() does.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +45,9 @@ class MemorySource final : public ByteSource {
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
     if (offset_ >= fail_after_) return {0, true};
+    if (offset_ >= ends_at_ && offset_ < data_.size()) {
+      return {0, early_end_ == EarlyEnd::kFailedRead};
+    }
     std::size_t limit =
         std::min({nextReadSize(capacity), std::min(ends_at_, data_.size()) - offset_,
                   fail_after_ - offset_});
@@ -53,9 +60,20 @@ class MemorySource final : public ByteSource {
     return {limit, false};
   }
 
+  // How readSome() ends at the size given to endEarlyAt().
+  enum class EarlyEnd {
+    kFailedRead,  // as HostFile reports a file that ends short of its size when opened
+    kCleanEnd,    // as a file that grew once opened, was seen ahead, then cut back
+  };
   // readSome() ends at `size`, as a file cut short once readAt() had seen it
   // whole; readAt() still sees it whole.
-  void endEarlyAt(std::size_t size) { ends_at_ = size; }
+  void endEarlyAt(std::size_t size, EarlyEnd how = EarlyEnd::kFailedRead) {
+    ends_at_ = size;
+    early_end_ = how;
+  }
+  // readAt() fails for reads from `offset` on, as a read error of the host's
+  // would; it delivers the bytes before it.
+  void failReadsAtFrom(std::size_t offset) { read_at_fails_from_ = offset; }
 
   // A read goes no further than the end of a line, as at a console in line
   // mode; so a reader may ask for any number of bytes without taking more
@@ -69,8 +87,9 @@ class MemorySource final : public ByteSource {
   [[nodiscard]] bool canReadAt() const override { return rereadable_; }
   [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
                                   std::size_t capacity) override {
-    if (!rereadable_ || offset > data_.size()) return {0, true};
-    std::size_t limit = std::min<std::size_t>(nextReadSize(capacity), data_.size() - offset);
+    if (!rereadable_ || offset > data_.size() || offset >= read_at_fails_from_) return {0, true};
+    std::size_t limit = std::min<std::size_t>(
+        {nextReadSize(capacity), data_.size() - offset, read_at_fails_from_ - offset});
     std::memcpy(buffer, data_.data() + offset, limit);
     return {limit, false};
   }
@@ -88,7 +107,9 @@ class MemorySource final : public ByteSource {
   std::vector<std::size_t> read_sizes_;
   std::size_t turn_ = 0;
   std::size_t fail_after_;
-  std::size_t ends_at_ = std::numeric_limits<std::size_t>::max();
+  std::size_t ends_at_ = kNoFailure;
+  EarlyEnd early_end_ = EarlyEnd::kFailedRead;
+  std::size_t read_at_fails_from_ = kNoFailure;
   std::size_t offset_ = 0;
 };
 
@@ -106,9 +127,10 @@ class MemorySink final : public ByteSink {
 
   void setCutBackable(bool cut_backable) { cut_backable_ = cut_backable; }
   [[nodiscard]] bool canCutBack() const override { return cut_backable_; }
+  // Past the end, as ftruncate() does: the sink grows, with zeros.
   [[nodiscard]] bool cutBack(std::uint64_t length) override {
-    if (!cut_backable_ || length > bytes_.size()) return false;
-    bytes_.resize(length);
+    if (!cut_backable_) return false;
+    bytes_.resize(length, '\0');
     return true;
   }
 

@@ -37,7 +37,11 @@ void forEachPath(Check check) {
 template <typename Check>
 void forEachWay(const std::vector<std::size_t>& read_sizes, Check check) {
   for (ScanPath path : supportedScanPaths()) {
-    for (std::size_t read_size : read_sizes) check(Way{path, read_size});
+    for (std::size_t read_size : read_sizes) {
+      const Way way{path, read_size};
+      SCOPED_TRACE(::testing::Message() << way);
+      check(way);
+    }
   }
 }
 

@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/repeated.h"
 
 namespace kavro::testing {
 namespace {
 
 using namespace std::string_literals;
-
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += text;
-  return all;
-}
 
 std::string withoutCrs(std::string text) {
   std::erase(text, '\r');
@@ -134,8 +130,7 @@ TEST_P(ForcedScanPathTest, WritesTheSameCsv) {
   EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
   EXPECT_EQ(run.errors, "");
   const std::string csv = readFile(folder + "/out.csv");
-  EXPECT_EQ(csv.size(), mixed.csv.size());
-  EXPECT_TRUE(csv == mixed.csv) << "the CSV differs from the expected one";
+  EXPECT_SAME_BYTES(csv, mixed.csv);
   removeTree(folder);
 }
 

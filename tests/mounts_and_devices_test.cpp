@@ -14,6 +14,7 @@
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 
 namespace kavro::testing {
@@ -158,7 +159,7 @@ TEST(BlockDeviceTest, IsNoCsvAndAsStandardInputIsReadWhereTheNamesEnd) {
     ProgramRun run = runTool(folder, "book.txt\r\n" + csv_name + "\r\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.cannot_create));
-    EXPECT_TRUE(readFile(folder + "/disk.img") == image) << "the device was written to";
+    EXPECT_SAME_BYTES(readFile(folder + "/disk.img"), image) << "the device was written to";
 
     if (!testingWindowsBuild()) {  // there is no /dev/stdin on Windows
       run = runTool(folder, "", {}, {.input_path = device.name().c_str()});

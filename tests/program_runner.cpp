@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -81,6 +83,13 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+void childSetupFailed(const char* what, int status) {
+  const std::string reason =
+      std::string("test set-up failed in the child: ") + what + ": " + std::strerror(errno) + "\n";
+  (void)!write(STDERR_FILENO, reason.data(), reason.size());
+  _exit(status);
+}
+
 pid_t startTool(const std::string& folder, int input_fd, int output_fd, int error_fd,
                 void (*in_child)(), const std::vector<std::string>& args) {
   std::vector<std::string> command = toolCommand(args);
@@ -90,14 +99,14 @@ pid_t startTool(const std::string& folder, int input_fd, int output_fd, int erro
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
     dup2(input_fd, 0);
     dup2(output_fd, 1);
     dup2(error_fd, 2);
+    if (chdir(folder.c_str()) != 0) childSetupFailed("chdir to the test's folder", 126);
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it
     if (in_child != nullptr) in_child();
     execvp(argv[0], argv.data());
-    _exit(127);
+    childSetupFailed(argv[0], 127);
   }
   return child;
 }

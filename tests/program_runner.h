@@ -51,6 +51,11 @@ pid_t startTool(const std::string& folder, int input_fd, int output_fd, int erro
                 void (*in_child)() = nullptr, const std::vector<std::string>& args = {});
 int waitForTool(pid_t child, long* peak_kib = nullptr, int time_limit_seconds = 120);
 
+// In a child process being made ready to run the tool: writes to its
+// standard error what could not be done and the system's reason, which the
+// test then shows among the tool's output, and exits with `status`.
+[[noreturn]] void childSetupFailed(const char* what, int status = 125);
+
 // A new empty folder for one test, and the bytes of the files it holds.
 std::string makeTempFolder();
 std::map<std::string, std::string> readFolder(const std::string& folder);

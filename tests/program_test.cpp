@@ -18,7 +18,9 @@
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/repeated.h"
 
 namespace kavro::testing {
 namespace {
@@ -74,7 +76,7 @@ void runAsOrdinaryUser() {
   constexpr uid_t kNobody = 65534;
   if (geteuid() == 0 && !testingWindowsBuild() &&
       (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    _exit(125);
+    childSetupFailed("becoming user nobody");
   }
 }
 
@@ -82,14 +84,9 @@ void runAsOrdinaryUser() {
 constexpr std::size_t kFileSizeLimit = 100 * 1024;
 void limitFileSize() {
   rlimit limit{kFileSizeLimit, kFileSizeLimit};
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childSetupFailed("setrlimit(RLIMIT_FSIZE)");
 }
 
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += text;
-  return all;
-}
 const std::string kLargeBook = repeated("A\r\nB\r\nC\r\n", 30000);
 const std::string kLargeCsv = repeated("A,B,C\r\n", 30000);
 // Lines longer than the tool's buffers, in every place of an
@@ -404,7 +401,9 @@ TEST_P(ProgramTest, Run) {
   if (c.only_on_windows && !testingWindowsBuild()) GTEST_SKIP() << "a device name on Windows only";
   const std::string folder = makeTempFolder();
   for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
-  if (c.prepare != nullptr) c.prepare(folder);
+  if (c.prepare != nullptr) {
+    ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
+  }
 
   ProgramRun run = runTool(folder, c.input, c.args, c.options);
   EXPECT_EQ(run.exit_status, c.status);
@@ -485,10 +484,10 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
     // bash runs the script in the tool's stead, with its folder and streams.
     ProgramRun run = runTool(folder, "", {}, {.in_child = [] {
                                execl("/bin/bash", "bash", "convert.sh", nullptr);
-                               _exit(127);
+                               childSetupFailed("/bin/bash", 127);
                              }});
     EXPECT_EQ(run.exit_status, 0) << entries << " entries";
-    EXPECT_TRUE(readFile(folder + "/out.csv") == repeated("A,B,C\r\n", entries))
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), repeated("A,B,C\r\n", entries))
         << entries << " entries";
     removeTree(folder);
   }

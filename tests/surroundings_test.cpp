@@ -23,7 +23,9 @@
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/repeated.h"
 
 namespace kavro::testing {
 namespace {
@@ -181,7 +183,7 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
       const std::string how = std::string(shape.name) + ", " + where;
       long peak = 0;
       std::string csv = convert(ends, shape.book, how, &peak);
-      EXPECT_TRUE(csv == shape.csv) << how << ": " << csv.size() << " bytes";
+      EXPECT_SAME_BYTES(csv, shape.csv) << how;
       if (!ends.book_fifo || !ends.csv_fifo) {
         EXPECT_LT(peak, small_peak + 4096) << how << ": peak KiB, against a short book";
       }
@@ -189,16 +191,10 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
   }
 }
 
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += text;
-  return all;
-}
-
 // A CSV reader that leaves early: a write error, not death by SIGPIPE.
 TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
   writeFile(path("book.txt"), repeated("A\r\nB\r\nC\r\n", 200000));
-  makeFifo("out.csv");
+  ASSERT_NO_FATAL_FAILURE(makeFifo("out.csv"));
   FifoPeer reader(path("out.csv"), FifoPeer::kReads, "", 1);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
@@ -232,7 +228,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
   for (const Case& c : cases) {
     writeFile(path("book.txt"), c.book);
     unlink(path("out.csv").c_str());
-    makeFifo("out.csv");
+    ASSERT_NO_FATAL_FAILURE(makeFifo("out.csv"));
     const int reader = open(path("out.csv").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const std::string in_path = folder_ + ".stdin";
@@ -259,7 +255,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
     EXPECT_EQ(waitForTool(child), c.status) << c.name;
     EXPECT_EQ(readFile(out_path), c.console) << c.name;
     if (c.status == 0) {
-      EXPECT_TRUE(csv == c.csv) << c.name << ": " << csv.size() << " bytes";
+      EXPECT_SAME_BYTES(csv, c.csv) << c.name;
     }
     unlink(in_path.c_str());
     unlink(out_path.c_str());
@@ -275,7 +271,7 @@ TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
     unlink(path("out.csv").c_str());
     int in = -1;
     if (std::string(kind) == "fifo") {
-      makeFifo("in.fifo");
+      ASSERT_NO_FATAL_FAILURE(makeFifo("in.fifo"));
       FifoPeer writer(path("in.fifo"), FifoPeer::kWrites, input);
       in = open(path("in.fifo").c_str(), O_RDONLY);
       (void)writer.finish();
@@ -378,7 +374,7 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
 template <rlim_t kMiB>
 void limitAddressSpace() {
   rlimit limit{kMiB << 20, kMiB << 20};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) childSetupFailed("setrlimit(RLIMIT_AS)");
 }
 
 // Where a limit on the address space would say nothing of the tool itself.
@@ -394,8 +390,8 @@ void limitAddressSpace() {
 // had, the tool says so instead of aborting.
 TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
   SKIP_WHERE_ADDRESS_SPACE_IS_NOT_THE_TOOLS();
-  makeFifo("book");
-  makeFifo("out.csv");
+  ASSERT_NO_FATAL_FAILURE(makeFifo("book"));
+  ASSERT_NO_FATAL_FAILURE(makeFifo("out.csv"));
   FifoPeer feeder(path("book"), FifoPeer::kWrites, std::string(64 << 20, 'x') + "\nB\nC\n");
   FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
   std::string console;

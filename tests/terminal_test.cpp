@@ -73,9 +73,9 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setLocaleVariables(c.lc_all, c.lang, c.lc_ctype);
-    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (chdir(folder.c_str()) != 0) childSetupFailed("chdir to the test's folder", 126);
     execvp(argv[0], argv.data());
-    _exit(127);
+    childSetupFailed(argv[0], 127);
   }
   std::string seen;
   EXPECT_TRUE(awaitOutput(terminal, askBookBytes(*c.texts), seen, 20000)) << "seen: " << seen;
@@ -160,9 +160,9 @@ TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);  // a terminal as it comes
     ASSERT_GE(child, 0);
     if (child == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
+      if (chdir(folder.c_str()) != 0) childSetupFailed("chdir to the test's folder", 126);
       execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
-      _exit(127);
+      childSetupFailed("/bin/sh", 127);
     }
     const std::string typed = c.typed + "typed next\n";
     ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));

@@ -9,6 +9,9 @@
 
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
+#include "tests/rules_model.h"
+#include "textio/dos_text_testing.h"
 #include "textio/text_reader.h"
 
 namespace kavro {
@@ -35,16 +38,6 @@ struct LineFeedSink {
 };
 static_assert(LineSink<LineFeedSink>);
 
-// The rules as plainly as they can be put.
-std::string modelText(const std::string& raw) {
-  std::string text;
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  return text;
-}
-
 std::string translateAll(const std::string& raw, const Way& way) {
   MemorySource source(raw, way.read_size);
   TextReader reader(source);
@@ -60,21 +53,8 @@ std::string translateAll(const std::string& raw, const Way& way) {
 }
 
 TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
-  std::vector<std::string> inputs = {
-      "",
-      "A\r\nB\nC\rD",
-      "A\n\x1a"
-      "B\n"s,
-      "\x1a"
-      "A\r\n"s,
-      "AB\x1a\r\nC",
-      "\rA\r\r\nB\r",
-      std::string(63, 'a') + "\r" + std::string(99, 'b'),
-      "\r\n\n\r\n",
-      "\0A\0\r\n\0"s,
-      "\x83t\x83@\x83"
-      "C\x83\x8b\r\n"s,
-  };
+  std::vector<std::string> inputs;
+  for (const DosText& text : dosTexts()) inputs.push_back(text.raw);
   // CR LF lines whose line ends fall on every place of a 64-byte chunk and
   // straddle chunks, with a lone CR, an LF alone or a Ctrl-Z after them.
   for (const std::string& tail : {""s, "x\ry\r\n"s, "z\n"s, "\r"s,
@@ -94,7 +74,7 @@ TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
 
   for (const std::string& input : inputs) {
     forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
-      EXPECT_EQ(translateAll(input, way), modelText(input)) << input.size() << " bytes, " << way;
+      EXPECT_SAME_BYTES(translateAll(input, way), model::text(input)) << input.size() << " bytes";
     });
   }
 }

@@ -8,6 +8,9 @@
 
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
+#include "tests/rules_model.h"
+#include "textio/dos_text_testing.h"
 
 namespace kavro {
 namespace {
@@ -98,31 +101,18 @@ TEST(TextReaderTest, TranslatesNamesWhereverReadsFall) {
     std::string input;
     std::vector<Got> names;
   };
-  const std::vector<Case> cases = {
-      {"empty", "", {}},
-      {"crlf and lf ends, last line open", "A\r\nB\nC\rD"s, names({"A", "B", "CD"})},
-      {"ctrl-z ends the input",
-       "A\n\x1a"
-       "B\n"s,
-       names({"A"})},
-      {"ctrl-z first",
-       "\x1a"
-       "A\r\n"s,
-       {}},
-      {"ctrl-z in mid-line", "AB\x1a\r\nC"s, names({"AB"})},
-      {"lone and doubled cr", "\rA\r\r\nB\r"s, names({"A", "B"})},
-      {"lone cr ending a chunk, text after it", std::string(63, 'a') + "\r" + std::string(99, 'b'),
-       names({std::string(63, 'a') + std::string(99, 'b')})},
+  std::vector<Case> cases;
+  for (const DosText& text : dosTexts()) {
+    std::vector<std::string> lines = model::lines(text.raw);
+    for (std::string& line : lines) {
+      if (line.back() == '\n') line.pop_back();
+    }
+    cases.push_back({text.name, text.raw, names(lines)});
+  }
+  const std::vector<Case> edges = {
       {"cr ending a block, lf in the next", a255 + "\r\nb", names({a255, "b"})},
       {"cr ending a block, text in the next", a255 + "\rcc\n", names({a255 + "cc"})},
       {"crs across a block's end", a255.substr(1) + "\r\r\r\nb", names({a255.substr(1), "b"})},
-      {"empty lines", "\r\n\n\r\n"s, names({"", "", ""})},
-      {"nul bytes are data", "\0A\0\r\n\0"s, names({"\0A\0"s, "\0"s})},
-      {"shift-jis passes unchanged",
-       "\x83t\x83@\x83"
-       "C\x83\x8b\r\n"s,
-       names({"\x83t\x83@\x83"
-              "C\x83\x8b"s})},
       {"many lines", big, names(big_expected)},
       // A name too long is left as soon as its first byte too many has come;
       // the next read goes on with the rest of its line.
@@ -139,6 +129,7 @@ TEST(TextReaderTest, TranslatesNamesWhereverReadsFall) {
        std::string(1000, 'a'),
        {{NameStatus::kTooLong, ""}, {NameStatus::kTooLong, ""}}},
   };
+  cases.insert(cases.end(), edges.begin(), edges.end());
   for (const Case& c : cases) {
     for (const NameSource& from : kNameSources) {
       forEachPath([&](ScanPath path) {
