@@ -96,11 +96,8 @@ const Transcript kTranscripts[] = {
      kJustTheBook},
     {"CsvCannotBeWritten", "book.txt\r\n/dev/full\r\n", kAskBook + kAskCsv + kCannotWrite, 1,
      kJustTheBook, "there is no /dev/full on Windows"},
-    {"BookCannotBeRead",
-     "/proc/self/mem\r\nout.csv\r\n",
-     kAskBook + kAskCsv + kCannotRead,
-     1,
-     {{"book.txt", kBook}, {"out.csv", ""}},
+    {"BookCannotBeRead", "/proc/self/mem\r\nout.csv\r\n", kAskBook + kAskCsv + kCannotRead, 1,
+     kJustTheBook,  // read before the CSV is touched: none is made
      "there is no /proc on Windows"},
 };
 
