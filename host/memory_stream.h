@@ -88,8 +88,9 @@ class MemorySource final : public ByteSource {
   [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
                                   std::size_t capacity) override {
     if (!rereadable_ || offset > data_.size() || offset >= read_at_fails_from_) return {0, true};
-    std::size_t limit = std::min<std::size_t>(
-        {nextReadSize(capacity), data_.size() - offset, read_at_fails_from_ - offset});
+    // Counted in 64 bits, where offsets are, then within `capacity`.
+    const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {nextReadSize(capacity), data_.size() - offset, read_at_fails_from_ - offset}));
     std::memcpy(buffer, data_.data() + offset, limit);
     return {limit, false};
   }
