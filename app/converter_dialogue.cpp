@@ -3,6 +3,7 @@
 
 #include "app/csv_creation.h"
 #include "app/typed_name.h"
+#include "book/book_source.h"
 #include "convert/entry_assembler.h"
 
 namespace kavro {
@@ -19,7 +20,7 @@ int ConverterDialogue::run() {
   if (!readName(book_buffer, book_name)) return kFailure;
 
   HostFile book;
-  if (!book.openForReading(book_name)) {
+  if (!openBook(book, book_name)) {
     tell(texts_.no_such_file);
     return kSuccess;
   }
@@ -78,7 +79,8 @@ int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
   // The buffers are had before the CSV is created: without the memory for
   // them, nothing is created.
   HostFile csv;
-  TextReader book_text(book);
+  BookSource book_source(book, factsOf(book));
+  TextReader book_text(book_source);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
   // The book's first block is read before the CSV is created or emptied: a
   // book that cannot be read, or whose start cannot be found, costs no CSV.
