@@ -5,10 +5,11 @@
 #include "app/typed_name.h"
 #include "book/book_source.h"
 #include "convert/entry_assembler.h"
+#include "textio/text_reader.h"
 
 namespace kavro {
 
-ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out,
+ConverterDialogue::ConverterDialogue(LineReader& console_in, TextWriter& console_out,
                                      const texts::Set& texts, bool input_is_typed)
     : in_(console_in), out_(console_out), texts_(texts), input_is_typed_(input_is_typed) {}
 
@@ -54,7 +55,7 @@ bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
   // Typed at a terminal, what is left of the line (after a name too long,
   // or a Ctrl-Z) would be read next by what reads there after the tool, such
   // as the shell, and run.
-  if (input_is_typed_) in_.dropRestOfSourceLine();
+  if (input_is_typed_) in_.dropRestOfLine();
   if (read.status == NameStatus::kTooLong) tell(texts_.name_too_long);
   if (read.status != NameStatus::kName) return false;
   name = typedName(std::string_view(buffer, read.length));
@@ -62,17 +63,14 @@ bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
 }
 
 void ConverterDialogue::tell(std::string_view message) {
-  out_.writeLine(texts_.spacer);
-  out_.writeLine(message);
+  for (std::string_view line : texts::messageLines(texts_, message)) out_.writeLine(line);
   shown_message_ = true;
 }
 
 void ConverterDialogue::waitForEnter() {
   out_.writeLine(texts_.press_enter_to_end);
   (void)out_.flush();
-  char line[kNameBufferSize];
-  (void)in_.readName(line, sizeof line);  // up to Enter, or a name's length of it
-  in_.dropRestOfSourceLine();
+  in_.waitForEnter();
 }
 
 int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
