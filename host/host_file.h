@@ -57,7 +57,8 @@ class HostFile final : public ByteSource, public ByteSink {
   // Fails for anything that is not readable as a file's contents (missing, a
   // directory, no permission...). On POSIX the file's attributes are asked
   // for afresh, not from a network file system's cache, so that its size at
-  // open is its size now.
+  // open is its size now; a file opened whose attributes cannot be had stays
+  // open, and kind() and sizeAtOpen() say nothing of it.
   [[nodiscard]] bool openForReading(std::string_view name);
   // Holds a copy of the process's standard input, owned and read as it
   // stands: for when standard input's own pipe is named, which opened again
@@ -110,7 +111,8 @@ class HostFile final : public ByteSource, public ByteSink {
   // terminal.
   [[nodiscard]] static std::optional<std::uint64_t> standardInputPosition();
 
-  // What kind of file is open, as the host says now; kNone when nothing is.
+  // What kind of file is open, as the host says now; kNone when nothing is,
+  // or the host cannot say.
   [[nodiscard]] FileKind kind() const;
   // What `name` denotes, without opening it for reading or writing: kNone
   // when it denotes nothing (yet). On Windows a name that reaches a file's
