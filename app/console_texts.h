@@ -9,6 +9,7 @@
 // a hex escape would swallow the next character.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace kavro::texts {
@@ -29,6 +30,12 @@ struct Set {
   std::string_view out_of_memory;
   std::string_view press_enter_to_end;
 };
+
+// A message as the console shows it, line by line: after a spacer. The
+// dialogue and the last word when memory runs out both lay messages out so.
+constexpr std::array<std::string_view, 2> messageLines(const Set& set, std::string_view message) {
+  return {set.spacer, message};
+}
 
 // Every text of a set, named, in order: set.*field is the text.
 struct Field {

@@ -3,11 +3,13 @@
 
 #include "app/csv_creation.h"
 #include "app/typed_name.h"
+#include "book/book_source.h"
 #include "convert/entry_assembler.h"
+#include "textio/text_reader.h"
 
 namespace kavro {
 
-ConverterDialogue::ConverterDialogue(TextReader& console_in, TextWriter& console_out,
+ConverterDialogue::ConverterDialogue(LineReader& console_in, TextWriter& console_out,
                                      const texts::Set& texts, bool input_is_typed)
     : in_(console_in), out_(console_out), texts_(texts), input_is_typed_(input_is_typed) {}
 
@@ -19,7 +21,7 @@ int ConverterDialogue::run() {
   if (!readName(book_buffer, book_name)) return kFailure;
 
   HostFile book;
-  if (!book.openForReading(book_name)) {
+  if (!openBook(book, book_name)) {
     tell(texts_.no_such_file);
     return kSuccess;
   }
@@ -53,7 +55,7 @@ bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
   // Typed at a terminal, what is left of the line (after a name too long,
   // or a Ctrl-Z) would be read next by what reads there after the tool, such
   // as the shell, and run.
-  if (input_is_typed_) in_.dropRestOfSourceLine();
+  if (input_is_typed_) in_.dropRestOfLine();
   if (read.status == NameStatus::kTooLong) tell(texts_.name_too_long);
   if (read.status != NameStatus::kName) return false;
   name = typedName(std::string_view(buffer, read.length));
@@ -61,24 +63,22 @@ bool ConverterDialogue::readName(char* buffer, std::string_view& name) {
 }
 
 void ConverterDialogue::tell(std::string_view message) {
-  out_.writeLine(texts_.spacer);
-  out_.writeLine(message);
+  for (std::string_view line : texts::messageLines(texts_, message)) out_.writeLine(line);
   shown_message_ = true;
 }
 
 void ConverterDialogue::waitForEnter() {
   out_.writeLine(texts_.press_enter_to_end);
   (void)out_.flush();
-  char line[kNameBufferSize];
-  (void)in_.readName(line, sizeof line);  // up to Enter, or a name's length of it
-  in_.dropRestOfSourceLine();
+  in_.waitForEnter();
 }
 
 int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
   // The buffers are had before the CSV is created: without the memory for
   // them, nothing is created.
   HostFile csv;
-  TextReader book_text(book);
+  BookSource book_source(book, factsOf(book));
+  TextReader book_text(book_source);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
   // The book's first block is read before the CSV is created or emptied: a
   // book that cannot be read, or whose start cannot be found, costs no CSV.

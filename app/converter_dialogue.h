@@ -15,7 +15,7 @@
 
 #include "app/console_texts.h"
 #include "host/host_file.h"
-#include "textio/text_reader.h"
+#include "textio/line_reader.h"
 #include "textio/text_writer.h"
 
 namespace kavro {
@@ -31,7 +31,7 @@ class ConverterDialogue {
   // (one of the sets in console_texts.h); all must outlive it.
   // `input_is_typed`: standard input is a terminal or a console, where a
   // person types, rather than a pipe or a file.
-  ConverterDialogue(TextReader& console_in, TextWriter& console_out, const texts::Set& texts,
+  ConverterDialogue(LineReader& console_in, TextWriter& console_out, const texts::Set& texts,
                     bool input_is_typed = false);
 
   [[nodiscard]] int run();
@@ -54,7 +54,7 @@ class ConverterDialogue {
   // and closes; returns the exit status.
   [[nodiscard]] int convert(HostFile& book, std::string_view csv_name);
 
-  TextReader& in_;
+  LineReader& in_;
   TextWriter& out_;
   const texts::Set& texts_;
   bool input_is_typed_;

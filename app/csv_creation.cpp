@@ -45,7 +45,7 @@ bool isStandardInputsPipe(const HostFile& csv) {
 ReadResult readUpTo(HostFile& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
   std::size_t got = 0;
   while (got < capacity) {
-    const ReadResult some = file.readRawAt(offset + got, buffer + got, capacity - got);
+    const ReadResult some = file.readAt(offset + got, buffer + got, capacity - got);
     if (some.failed) return some;
     if (some.count == 0) break;
     got += some.count;

@@ -8,14 +8,12 @@
 #include "app/converter_dialogue.h"
 #include "host/console.h"
 #include "host/host_file.h"
-#include "textio/dos_bytes.h"
-#include "textio/text_reader.h"
+#include "textio/line_reader.h"
 #include "textio/text_writer.h"
 
 namespace {
 
-// The console needs little: two names, and a few hundred bytes of prompts.
-constexpr std::size_t kConsoleBlockSize = 256;
+// The console needs little: a few hundred bytes of prompts.
 constexpr std::size_t kConsoleBufferSize = 4096;
 
 // The texts in the encoding that the console shows.
@@ -25,7 +23,7 @@ const kavro::texts::Set& consoleTexts(const kavro::ConsoleOutput& output) {
 
 int run(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
         const kavro::ConsoleFacts& console) {
-  kavro::TextReader console_in(input, kConsoleBlockSize);
+  kavro::LineReader console_in(input);
   kavro::TextWriter console_out(output, kConsoleBufferSize);
   kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(output),
                                     console.input_is_console);
@@ -37,19 +35,9 @@ int run(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
   return status;
 }
 
-// Reads the console until a line ends or the input does, in a buffer on the
-// stack.
-void waitForLineEnd(kavro::ConsoleInput& input) {
-  char bytes[64];
-  for (;;) {
-    const kavro::ReadResult got = input.readSome(bytes, sizeof bytes);
-    if (got.failed || got.count == 0) return;
-    if (std::string_view(bytes, got.count).find(kavro::dos::kLf) != std::string_view::npos) return;
-  }
-}
-
 // The last word when even the tool's fixed buffers could not be had: written
-// straight to the console, which needs no memory of its own.
+// straight to the console, and Enter waited for by a reader on the stack,
+// which need no memory of their own.
 int tellOutOfMemory(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
                     const kavro::ConsoleFacts& console) {
   const kavro::texts::Set& texts = consoleTexts(output);
@@ -57,11 +45,10 @@ int tellOutOfMemory(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
     (void)output.writeAll(text.data(), text.size());
     (void)output.writeAll(kavro::TextWriter::kLineEnd.data(), kavro::TextWriter::kLineEnd.size());
   };
-  tell(texts.spacer);
-  tell(texts.out_of_memory);
+  for (std::string_view line : kavro::texts::messageLines(texts, texts.out_of_memory)) tell(line);
   if (kavro::waitsForEnterBeforeClosing(true, console)) {
     tell(texts.press_enter_to_end);
-    waitForLineEnd(input);
+    kavro::LineReader(input).waitForEnter();
   }
   return kavro::ConverterDialogue::kFailure;
 }

@@ -34,7 +34,7 @@ ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) 
     RecordBuilder builder = RecordBuilder::resuming(start, state.place);
     book.consume(translateBlock(path_, raw.begin, builder));
     // A whole entry ends streaming; its third line's rest streams on as records do.
-    if (builder.settleWholeEntry(start)) state.streaming = state.seen_ahead = false;
+    if (builder.settleWholeEntry(start)) state.streaming = false;
     csv.commit(static_cast<std::size_t>(builder.entry - start));
     state.place = builder.place();
     if (state.streaming) commitStreamed(csv, state);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_source.h"
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
 #include "tests/failure_messages.h"
@@ -29,7 +30,7 @@ struct Setting {
   std::size_t fail_after = MemorySource::kNoFailure;          // of readSome()
   std::size_t read_at_fails_from = MemorySource::kNoFailure;  // of readAt()
   std::size_t book_ends_early_at = MemorySource::kNoFailure;  // after a look-ahead saw it whole
-  MemorySource::EarlyEnd early_end = MemorySource::EarlyEnd::kFailedRead;
+  bool grew_after_open = false;  // the book was as long as its early end when opened
   std::size_t sink_capacity = MemorySink::kUnlimited;
 };
 
@@ -46,11 +47,19 @@ Conversion convert(const std::string& book, const Setting& setting) {
                                                  : setting.read_sizes,
                       setting.fail_after);
   source.setRereadable(setting.book_rereadable);
-  source.endEarlyAt(setting.book_ends_early_at, setting.early_end);
+  source.endEarlyAt(setting.book_ends_early_at);
   source.failReadsAtFrom(setting.read_at_fails_from);
+  // The book as the tool reads it: a file is checked against its size when
+  // opened, and against what a look-ahead saw of it.
+  BookFacts facts;
+  facts.kind = setting.book_rereadable ? FileKind::kRegular : FileKind::kPipe;
+  if (setting.book_rereadable) {
+    facts.size_at_open = setting.grew_after_open ? setting.book_ends_early_at : book.size();
+  }
+  BookSource book_source(source, facts);
   MemorySink sink(setting.sink_capacity);
   sink.setCutBackable(setting.csv_cut_backable);
-  TextReader reader(source, setting.block_size);
+  TextReader reader(book_source, setting.block_size);
   TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(setting.block_size));
   const std::size_t capacity_before = writer.capacity();
   EntryAssembler assembler(setting.way.path);
@@ -336,7 +345,6 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
   const std::string book = records + std::string(20000, 'u') + "\nv\nw\nD\nE\nF\n";
   const std::string book_csv = model::csv(book);
   constexpr std::size_t kNone = MemorySource::kNoFailure;
-  using EarlyEnd = MemorySource::EarlyEnd;
   struct Case {
     const char* name;
     bool book_a_file;
@@ -346,7 +354,7 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
     std::size_t read_fails_after = kNone;
     std::size_t read_at_fails_from = kNone;
     std::size_t book_ends_early_at = kNone;
-    EarlyEnd early_end = EarlyEnd::kFailedRead;
+    bool grew_after_open = false;
     std::size_t sink_capacity = MemorySink::kUnlimited;
     ConvertResult result;
     std::string csv;  // the CSV, or how it begins where `more_may_follow`
@@ -425,14 +433,14 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
        .book_a_file = true,
        .csv_a_file = true,
        .book_ends_early_at = long_entry_at + 20002,
-       .early_end = EarlyEnd::kCleanEnd,
+       .grew_after_open = true,
        .result = ConvertResult::kReadError,
        .csv = records_csv},
       {.name = "book ends cleanly before the line ends seen ahead, CSV a pipe",
        .book_a_file = true,
        .csv_a_file = false,
        .book_ends_early_at = long_entry_at + 10000,
-       .early_end = EarlyEnd::kCleanEnd,
+       .grew_after_open = true,
        .result = ConvertResult::kReadError,
        .csv = records_csv,
        .more_may_follow = true},
@@ -473,7 +481,7 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
                                       .fail_after = c.read_fails_after,
                                       .read_at_fails_from = c.read_at_fails_from,
                                       .book_ends_early_at = c.book_ends_early_at,
-                                      .early_end = c.early_end,
+                                      .grew_after_open = c.grew_after_open,
                                       .sink_capacity = c.sink_capacity});
       EXPECT_EQ(got.result, c.result);
       EXPECT_SAME_BYTES(got.csv, book_csv.substr(0, got.csv.size()))

@@ -83,7 +83,6 @@ std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, Sc
   if (book.canReadAhead()) {
     switch (lookAhead(book, path, state)) {
       case Ahead::kFound:
-        state.seen_ahead = true;
         break;
       case Ahead::kNotFound:
         return ConvertResult::kDone;  // nothing more of the book will be written
@@ -107,7 +106,6 @@ void commitStreamed(TextWriter& csv, EntryState& state) {
 ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
                                      const EntryState& state) {
   if (!state.streaming) return result;
-  if (state.seen_ahead && result == ConvertResult::kDone) result = ConvertResult::kReadError;
   if (csv.canCutBack() && !csv.cutBack(state.entry_at) && result == ConvertResult::kDone) {
     return ConvertResult::kWriteError;
   }

@@ -28,7 +28,6 @@ namespace kavro {
 struct EntryState {
   EntryPlace place;            // its line, and its bytes in the writer
   bool streaming = false;      // the unfinished entry is committed as it comes
-  bool seen_ahead = false;     // ...because its line ends were seen ahead in the book
   std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
 };
 
@@ -43,9 +42,10 @@ struct EntryState {
 void commitStreamed(TextWriter& csv, EntryState& state);
 
 // At the end of the conversion, `result` so far: a streamed entry that is
-// still unfinished is cut back out of the CSV. One whose line ends were seen
-// ahead ended short of them: the book changed under the tool, which is a read
-// error. A cut-back that fails turns success into a write error.
+// still unfinished is cut back out of the CSV. (One whose line ends were seen
+// ahead cannot end short of them cleanly: the book's source reports that as
+// a failed read, book/book_source.h.) A cut-back that fails turns success
+// into a write error.
 [[nodiscard]] ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
                                                    const EntryState& state);
 

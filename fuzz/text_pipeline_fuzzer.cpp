@@ -3,7 +3,7 @@
 // in-memory TextWriter, in reads of arbitrary sizes, on every scanning path
 // this processor has, and compares the CSV with a deliberately plain model of
 // the rules; it also reads the same bytes as the console does, name by name
-// with readName, and compares those names with the model's lines. Any
+// with LineReader, and compares those names with the model's lines. Any
 // difference aborts, naming the path.
 //
 // The streams are built with small blocks and buffers, so that short inputs
@@ -39,6 +39,7 @@
 #include "convert/entry_assembler.h"
 #include "host/memory_stream.h"
 #include "tests/rules_model.h"
+#include "textio/line_reader.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -55,10 +56,10 @@ constexpr std::size_t kBlockSizes[] = {1, 64, 200, 4096};
 // readName with `capacity` delivers each line less its LF; a line that does
 // not fit in capacity - 1 bytes is too long, and the rest of it is not read,
 // so the names that follow are no longer the model's: the check stops there.
-void checkNames(std::string_view book, const std::vector<std::size_t>& sizes,
-                std::size_t block_size, std::size_t capacity, kavro::ScanPath path) {
+void checkNames(std::string_view book, const std::vector<std::size_t>& sizes, std::size_t capacity,
+                kavro::ScanPath path) {
   kavro::MemorySource source(book, sizes);
-  kavro::TextReader reader(source, block_size, path);
+  kavro::LineReader reader(source, path);
   std::vector<char> buffer(capacity);
   for (const std::string& line : kavro::model::lines(book)) {
     const std::string_view name(line.data(), line.size() - (line.back() == '\n' ? 1 : 0));
@@ -225,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(path, "after a failed read again, CSV holds more than whole records");
       }
     }
-    checkNames(book, sizes, block_size, name_capacity, path);
+    checkNames(book, sizes, name_capacity, path);
   }
   return 0;
 }

@@ -9,6 +9,10 @@
 // streams are borrowed: closing them is left to the process exit. What a
 // person at a console sees of them is console.h's business; here they are
 // raw bytes.
+// It gives facts and primitives, the same on every host: what a file is,
+// its identity, its size when opened, where standard input stands, reads as
+// they come and at an offset. What they mean for the book or the CSV is
+// decided above it, once (book/book_source.h, app/csv_creation.cpp).
 // Names are byte strings passed to the host as typed; one that holds a NUL
 // byte names no file, as the host would read it cut short at the NUL, maybe
 // as another file's name. Interrupted system calls are retried, and a stream
@@ -49,23 +53,24 @@ class HostFile final : public ByteSource, public ByteSink {
   ~HostFile() override;
 
   // On success `*this` holds the existing file `name`, open for reading only
-  // and shared with other readers and writers. Fails for anything that is not
-  // readable as a file's contents (missing, a directory, no permission...).
-  //
-  // A file that is standard input's own (`/dev/stdin`, or its own name while
-  // standard input is redirected from it) and can be positioned (a regular
-  // file, a block device) is read from where standard input stands at the
-  // first readSome(), as a pipe would be: what follows the lines already read
-  // from standard input, not those lines again. Standard input's own pipe,
-  // FIFO or socket is read through standard input itself.
+  // and shared with other readers and writers, read from its first byte.
+  // Fails for anything that is not readable as a file's contents (missing, a
+  // directory, no permission...). On POSIX the file's attributes are asked
+  // for afresh, not from a network file system's cache, so that its size at
+  // open is its size now; a file opened whose attributes cannot be had stays
+  // open, and kind() and sizeAtOpen() say nothing of it.
   [[nodiscard]] bool openForReading(std::string_view name);
+  // Holds a copy of the process's standard input, owned and read as it
+  // stands: for when standard input's own pipe is named, which opened again
+  // would wait for a writer for ever (a FIFO) or not open at all (a socket).
+  [[nodiscard]] bool openStandardInputCopy();
   // What openForWriting() did.
   enum class WriteOpen { kCreatedNew, kOpenedExisting, kFailed };
   // Holds `name` open for writing, shared with other readers and writers. A
   // name that denoted nothing is created, exclusively, so that the file is
   // known to be new. Anything else is opened as it stands, a regular file
   // for reading too where that is allowed, so that its bytes can be looked
-  // at (readRawAt()) before emptyIfRegularFile() is called. Nothing is
+  // at (readAt()) before emptyIfRegularFile() is called. Nothing is
   // refused here: what may be written to is the caller's choice (kind()).
   [[nodiscard]] WriteOpen openForWriting(std::string_view name);
   // Borrows the process's standard input or output, as raw bytes.
@@ -75,23 +80,21 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override;
   [[nodiscard]] bool writeAll(const char* bytes, std::size_t count) override;
 
-  // A regular file opened for reading that comes to its end short of the
-  // size it had when it was opened has lost its end under the reader:
-  // readSome() and readAt() report that as a failure, not as the end. One
-  // that grows is read to its new end.
-  //
-  // A regular file can be read again at an offset and cut back; pipes,
-  // devices and terminals cannot.
-  [[nodiscard]] bool canReadAt() const override { return regular_; }
+  // A regular file (and on POSIX a block device) opened with read access can
+  // be read at an offset, counted from the file's own first byte, without
+  // moving where readSome() goes on; a regular file can be cut back. Pipes,
+  // terminals and other devices can do neither. Every read delivers what the
+  // host gave: whether the file has changed since it was opened is the
+  // caller's question (sizeAtOpen()).
+  [[nodiscard]] bool canReadAt() const override { return readable_at_; }
   [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
                                   std::size_t capacity) override;
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
-  // Reads at most `capacity` bytes of an owned regular file at `file_offset`,
-  // counted from the file's own first byte wherever readSome() began. Fails
-  // where readAt() fails, and on a file opened without read access.
-  [[nodiscard]] ReadResult readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity);
+  // The size of a regular file when openForReading() opened it; nothing for
+  // another kind of file, or when the host could not say.
+  [[nodiscard]] std::optional<std::uint64_t> sizeAtOpen() const { return size_at_open_; }
 
   // What the host calls the open file; nothing known when nothing is open or
   // the host cannot tell.
@@ -101,8 +104,15 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] static FileIdentity identityOf(std::string_view name);
   // The same for the process's standard input.
   [[nodiscard]] static FileIdentity standardInputIdentity();
+  // What kind of file standard input is.
+  [[nodiscard]] static FileKind standardInputKind();
+  // Where standard input stands, counted from its file's first byte, when it
+  // can be positioned (a file, a block device); nothing for a pipe or a
+  // terminal.
+  [[nodiscard]] static std::optional<std::uint64_t> standardInputPosition();
 
-  // What kind of file is open, as the host says now; kNone when nothing is.
+  // What kind of file is open, as the host says now; kNone when nothing is,
+  // or the host cannot say.
   [[nodiscard]] FileKind kind() const;
   // What `name` denotes, without opening it for reading or writing: kNone
   // when it denotes nothing (yet). On Windows a name that reaches a file's
@@ -120,12 +130,6 @@ class HostFile final : public ByteSource, public ByteSink {
 
   bool isOpen() const { return handle_ != kNoHandle; }
 
-  // Where a regular file opened for reading is first read from: its start;
-  // where standard input stands, when it is standard input's own file; or
-  // nowhere, when whether it is cannot be told, or the file's size, which
-  // every read is checked against, cannot be had.
-  enum class FirstRead : std::uint8_t { kFromStart, kWhereStandardInputStands, kCannotTell };
-
  private:
   // -1 is no file descriptor, and INVALID_HANDLE_VALUE.
   static constexpr std::intptr_t kNoHandle = -1;
@@ -136,28 +140,15 @@ class HostFile final : public ByteSource, public ByteSink {
     return std::string(name);
   }
   void release();
-  // Takes `handle` (kNoHandle for none) as an owned file, opened with read
-  // access or not; false for none.
-  bool own(std::intptr_t handle, bool readable);
-  // Before the first read of a file not read from its start: moves it to
-  // where standard input stands; false when that cannot be done or told.
-  bool startWhereStandardInputStands();
-  // What a read of `count` bytes at `offset` means: a read of none short of
-  // the size the file had when it was opened is a failure.
-  ReadResult readOf(std::size_t count, std::uint64_t offset) const {
-    return {count, count == 0 && offset < size_at_open_};
-  }
+  // Takes `handle` (kNoHandle for none), of kind `kind`, as an owned file,
+  // opened with read access or not; false for none.
+  bool own(std::intptr_t handle, FileKind kind, bool readable);
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
-  bool regular_ = false;   // an owned regular file
-  bool readable_ = false;  // opened with read access
-  // A regular file opened for reading: its size then, where readSome() reads
-  // next, and where it began (readAt() counts from there).
-  std::uint64_t size_at_open_ = 0;
-  std::uint64_t position_ = 0;
-  std::uint64_t start_ = 0;
-  FirstRead first_read_ = FirstRead::kFromStart;
+  bool regular_ = false;      // an owned regular file
+  bool readable_at_ = false;  // owned, with read access, and readAt() can reach it
+  std::optional<std::uint64_t> size_at_open_;
 };
 
 }  // namespace kavro

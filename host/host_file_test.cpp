@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "host/file_testing.h"
@@ -45,6 +46,29 @@ TEST(HostFileTest, OpensForReadingOnlyWhatCanBeRead) {
   EXPECT_EQ(std::string(bytes, got.count), "A\r\n\x1a") << "the bytes as they are";
   EXPECT_TRUE(file.close());
   EXPECT_FALSE(file.isOpen());
+}
+
+// The host gives facts, not rules: the size a file had when opened, reads at
+// an offset from its first byte, and an end where the file now ends, even
+// short of that size (whether that is an error is the book's rule).
+TEST(HostFileTest, GivesTheSizeAtOpenAndReadsWhatIsThere) {
+  const TestFolder folder;
+  const std::string book = folder.path("book.txt");
+  ASSERT_TRUE(writeFile(book, "A\r\nB\r\nC\r\n"));
+  HostFile file;
+  ASSERT_TRUE(file.openForReading(book));
+  EXPECT_EQ(file.sizeAtOpen(), std::optional<std::uint64_t>(9));
+  ASSERT_TRUE(file.canReadAt());
+  char bytes[16];
+  ReadResult got = file.readAt(3, bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, got.count), "B\r\nC\r\n");
+  ASSERT_TRUE(writeFile(book, "A\r\n"));  // cut short under the reader
+  got = file.readSome(bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, got.count), "A\r\n");
+  got = file.readSome(bytes, sizeof bytes);
+  EXPECT_EQ(got.count, 0u);
+  EXPECT_FALSE(got.failed) << "the end where the file now ends";
+  EXPECT_EQ(file.sizeAtOpen(), std::optional<std::uint64_t>(9));
 }
 
 // The host would take a name with a NUL byte as the name before it, which may

@@ -80,33 +80,14 @@ FileKind kindFrom(const struct stat& info) {
   return FileKind::kOther;
 }
 
-// Where the book, which is no pipe, is first read from (host_file.h): where
-// standard input stands when it is standard input's own file, and standard
-// input can be positioned (a terminal cannot, and is read as it comes).
-HostFile::FirstRead firstReadOf(const struct stat& book) {
-  struct stat input;
-  if (::fstat(STDIN_FILENO, &input) != 0) return HostFile::FirstRead::kCannotTell;
-  if (compareIds(identityFrom(book), identityFrom(input)) != Sameness::kSame ||
-      ::lseek(STDIN_FILENO, 0, SEEK_CUR) < 0) {
-    return HostFile::FirstRead::kFromStart;
-  }
-  return HostFile::FirstRead::kWhereStandardInputStands;
+// What the open `fd` is; kNone when the host cannot say.
+FileKind kindOfDescriptor(int fd) {
+  struct stat info;
+  return fd >= 0 && ::fstat(fd, &info) == 0 ? kindFrom(info) : FileKind::kNone;
 }
 
-// A copy of standard input when `name` denotes standard input's own pipe,
-// FIFO or socket (/dev/stdin, or a FIFO's own name): opened again, a FIFO
-// whose writer has gone would wait for a new one for ever, and a socket
-// would not open at all. Else -1.
-int standardInputIfItsPipe(const char* name) {
-  struct stat named;
-  struct stat input;
-  if (::stat(name, &named) != 0 || !(S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode)) ||
-      ::fstat(STDIN_FILENO, &input) != 0 || named.st_dev != input.st_dev ||
-      named.st_ino != input.st_ino) {
-    return -1;
-  }
-  return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-}
+// A file that pread() can reach: a regular file or a block device.
+bool readableAt(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode); }
 
 }  // namespace
 
@@ -124,17 +105,15 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
-  readable_ = false;
-  size_at_open_ = position_ = start_ = 0;
-  first_read_ = FirstRead::kFromStart;
+  readable_at_ = false;
+  size_at_open_.reset();
 }
 
-bool HostFile::own(std::intptr_t handle, bool readable) {
+bool HostFile::own(std::intptr_t handle, FileKind kind, bool readable) {
   handle_ = handle;
   owned_ = isOpen();
-  readable_ = owned_ && readable;
-  struct stat info;
-  regular_ = owned_ && ::fstat(fdOf(handle_), &info) == 0 && S_ISREG(info.st_mode);
+  regular_ = owned_ && kind == FileKind::kRegular;
+  readable_at_ = regular_ && readable;
   return owned_;
 }
 
@@ -142,42 +121,36 @@ bool HostFile::openForReading(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return false;
-  int fd = standardInputIfItsPipe(path->c_str());
-  const bool own_pipe = fd >= 0;
-  if (!own_pipe) fd = openRetrying(path->c_str(), O_RDONLY);
+  const int fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
-  refreshAttributes(fd);  // the size every read is checked against
+  refreshAttributes(fd);  // the size at open, as it is now
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    own(fd, FileKind::kNone, true);  // what it is, and its size, stay unknown
+    return true;
+  }
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     return false;
   }
-  // What the one fstat above says decides: a second that failed would take
-  // a regular file for a pipe, unchecked.
-  handle_ = fd;
-  owned_ = readable_ = true;
-  regular_ = S_ISREG(info.st_mode);
+  own(fd, kindFrom(info), true);
+  readable_at_ = readableAt(info);
   if (regular_) size_at_open_ = static_cast<std::uint64_t>(info.st_size);
-  if (!own_pipe) first_read_ = firstReadOf(info);
   return true;
 }
 
-bool HostFile::startWhereStandardInputStands() {
-  if (first_read_ == FirstRead::kCannotTell) return false;
-  const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-  if (at < 0 || ::lseek(fdOf(handle_), at, SEEK_SET) != at) return false;
-  start_ = position_ = static_cast<std::uint64_t>(at);
-  first_read_ = FirstRead::kFromStart;
-  return true;
+bool HostFile::openStandardInputCopy() {
+  release();
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  return own(fd, kindOfDescriptor(fd), true);
 }
 
 HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return WriteOpen::kFailed;
-  if (own(openRetrying(path->c_str(), O_WRONLY | O_CREAT | O_EXCL), false)) {
-    return WriteOpen::kCreatedNew;
-  }
+  int fd = openRetrying(path->c_str(), O_WRONLY | O_CREAT | O_EXCL);
+  if (own(fd, kindOfDescriptor(fd), false)) return WriteOpen::kCreatedNew;
   if (errno != EEXIST) return WriteOpen::kFailed;
   // A regular file is opened for reading too, where its permissions allow,
   // so that its bytes can be looked at before it is emptied. Nothing else
@@ -185,14 +158,15 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   // again: a symbolic link to nowhere makes its target, as ever.
   const FileKind kind = kindOf(name);
   if (kind == FileKind::kRegular || kind == FileKind::kNone) {
-    if (own(openRetrying(path->c_str(), O_RDWR | O_CREAT), true)) {
+    fd = openRetrying(path->c_str(), O_RDWR | O_CREAT);
+    if (own(fd, kindOfDescriptor(fd), true)) {
       refreshAttributes(fdOf(handle_));  // its bytes are read next, to the end the host says
       return WriteOpen::kOpenedExisting;
     }
     if (errno != EACCES) return WriteOpen::kFailed;
   }
-  return own(openRetrying(path->c_str(), O_WRONLY | O_CREAT), false) ? WriteOpen::kOpenedExisting
-                                                                     : WriteOpen::kFailed;
+  fd = openRetrying(path->c_str(), O_WRONLY | O_CREAT);
+  return own(fd, kindOfDescriptor(fd), false) ? WriteOpen::kOpenedExisting : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -207,14 +181,9 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
-  if (first_read_ != FirstRead::kFromStart && !startWhereStandardInputStands()) return {0, true};
   for (;;) {
     ssize_t n = ::read(fdOf(handle_), buffer, capacity);
-    if (n >= 0) {
-      const ReadResult got = readOf(static_cast<std::size_t>(n), position_);
-      position_ += got.count;
-      return got;
-    }
+    if (n >= 0) return {static_cast<std::size_t>(n), false};
     if (errno == EINTR) continue;
     if (notReadyYet() && awaitReady(fdOf(handle_), POLLIN)) continue;
     return {0, true};
@@ -222,14 +191,10 @@ ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
 }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
-  return readRawAt(start_ + offset, buffer, capacity);
-}
-
-ReadResult HostFile::readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity) {
-  if (!regular_ || !readable_) return {0, true};
+  if (!readable_at_) return {0, true};
   for (;;) {
-    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(file_offset));
-    if (n >= 0) return readOf(static_cast<std::size_t>(n), file_offset);
+    ssize_t n = ::pread(fdOf(handle_), buffer, capacity, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<std::size_t>(n), false};
     if (errno != EINTR) return {0, true};
   }
 }
@@ -270,6 +235,18 @@ FileIdentity HostFile::standardInputIdentity() {
   struct stat info;
   if (::fstat(STDIN_FILENO, &info) != 0) return {};
   return identityFrom(info);
+}
+
+FileKind HostFile::standardInputKind() {
+  struct stat info;
+  if (::fstat(STDIN_FILENO, &info) != 0) return FileKind::kNone;
+  return kindFrom(info);
+}
+
+std::optional<std::uint64_t> HostFile::standardInputPosition() {
+  const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at);
 }
 
 FileKind HostFile::kind() const {

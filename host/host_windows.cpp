@@ -82,6 +82,12 @@ FileKind kindOfHandle(HANDLE file) {
   }
 }
 
+// The kind of `handle`, or kNone for none.
+FileKind kindOrNone(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE || handle == nullptr ? FileKind::kNone
+                                                             : kindOfHandle(handle);
+}
+
 // Whether `name` reaches an alternate data stream of a file ("book.txt:x",
 // "out.csv:stream"): a colon anywhere but right after a drive letter, which
 // may stand behind a \\?\ or \\.\ prefix. No Shift-JIS character has a colon
@@ -97,25 +103,6 @@ bool namesAStream(std::string_view name) {
   std::size_t from = drive;
   if (name.size() >= drive + 2 && letter(name[drive]) && name[drive + 1] == ':') from += 2;
   return name.find(':', from) != std::string_view::npos;
-}
-
-// Where the regular file `book` is first read from (host_file.h). Only a
-// standard input that is a file on disk can be the book's own.
-HostFile::FirstRead firstReadOf(HANDLE book) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const DWORD type = GetFileType(input);
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
-    return HostFile::FirstRead::kCannotTell;
-  if (type != FILE_TYPE_DISK) return HostFile::FirstRead::kFromStart;
-  switch (compareIds(identityOfHandle(book), identityOfHandle(input))) {
-    case Sameness::kSame:
-      return HostFile::FirstRead::kWhereStandardInputStands;
-    case Sameness::kUnknown:
-      return HostFile::FirstRead::kCannotTell;
-    case Sameness::kDifferent:
-      break;
-  }
-  return HostFile::FirstRead::kFromStart;
 }
 
 LARGE_INTEGER largeInteger(std::uint64_t value) {
@@ -135,75 +122,60 @@ void HostFile::release() {
   handle_ = kNoHandle;
   owned_ = false;
   regular_ = false;
-  readable_ = false;
-  size_at_open_ = position_ = start_ = 0;
-  first_read_ = FirstRead::kFromStart;
+  readable_at_ = false;
+  size_at_open_.reset();
 }
 
-bool HostFile::own(std::intptr_t handle, bool readable) {
+bool HostFile::own(std::intptr_t handle, FileKind kind, bool readable) {
   handle_ = handle;
   owned_ = isOpen();
-  readable_ = owned_ && readable;
-  regular_ = owned_ && kindOfHandle(handleOf(handle_)) == FileKind::kRegular;
+  regular_ = owned_ && kind == FileKind::kRegular;
+  readable_at_ = regular_ && readable;
   return owned_;
 }
 
 bool HostFile::openForReading(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
-  if (!path || !own(handleValue(openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING)), true)) {
-    return false;
-  }
-  if (!regular_) return true;
+  if (!path) return false;
+  const HANDLE file = openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING);
+  if (!own(handleValue(file), kindOrNone(file), true)) return false;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handleOf(handle_), &size)) {
-    // Without its size, a book cut short could not be told from one read
-    // whole: its first read fails, as where its start cannot be told.
-    first_read_ = FirstRead::kCannotTell;
-    return true;
+  if (regular_ && GetFileSizeEx(file, &size)) {
+    size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
   }
-  size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
-  first_read_ = firstReadOf(handleOf(handle_));
   return true;
 }
 
-bool HostFile::startWhereStandardInputStands() {
-  if (first_read_ == FirstRead::kCannotTell) return false;
-  LARGE_INTEGER at{};
-  if (!SetFilePointerEx(GetStdHandle(STD_INPUT_HANDLE), LARGE_INTEGER{}, &at, FILE_CURRENT) ||
-      !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) {
+bool HostFile::openStandardInputCopy() {
+  release();
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(),
+                       &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return false;
   }
-  start_ = position_ = static_cast<std::uint64_t>(at.QuadPart);
-  first_read_ = FirstRead::kFromStart;
-  return true;
+  return own(handleValue(copy), kindOrNone(copy), true);
 }
 
 HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return WriteOpen::kFailed;
-  if (own(handleValue(openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW)),
-          false)) {
-    return WriteOpen::kCreatedNew;
-  }
+  HANDLE file = openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW);
+  if (own(handleValue(file), kindOrNone(file), false)) return WriteOpen::kCreatedNew;
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return WriteOpen::kFailed;
   // A regular file is opened for reading too, where its permissions allow,
   // so that its bytes can be looked at before it is emptied.
   const FileKind kind = kindOf(name);
   if (kind == FileKind::kRegular || kind == FileKind::kNone) {
-    if (own(handleValue(openShared(path->c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)),
-            true)) {
-      return WriteOpen::kOpenedExisting;
-    }
+    file = openShared(path->c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (own(handleValue(file), kindOrNone(file), true)) return WriteOpen::kOpenedExisting;
     if (GetLastError() != ERROR_ACCESS_DENIED) return WriteOpen::kFailed;
   }
-  return own(handleValue(
-                 openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS)),
-             false)
-             ? WriteOpen::kOpenedExisting
-             : WriteOpen::kFailed;
+  file = openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS);
+  return own(handleValue(file), kindOrNone(file), false) ? WriteOpen::kOpenedExisting
+                                                         : WriteOpen::kFailed;
 }
 
 void HostFile::useStandardInput() {
@@ -218,39 +190,32 @@ void HostFile::useStandardOutput() {
 
 ReadResult HostFile::readSome(char* buffer, std::size_t capacity) {
   if (!isOpen()) return {0, true};
-  if (first_read_ != FirstRead::kFromStart && !startWhereStandardInputStands()) return {0, true};
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   if (!ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) {
     if (!endOfInput(GetLastError())) return {0, true};
     got = 0;
   }
-  const ReadResult result = readOf(got, position_);
-  position_ += result.count;
-  return result;
+  return {got, false};
 }
 
 ReadResult HostFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) {
-  return readRawAt(start_ + offset, buffer, capacity);
-}
-
-ReadResult HostFile::readRawAt(std::uint64_t file_offset, char* buffer, std::size_t capacity) {
-  if (!regular_ || !readable_) return {0, true};
+  if (!readable_at_) return {0, true};
   // A positioned read moves a synchronous handle's file pointer: put it back.
   LARGE_INTEGER resume{};
   if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &resume, FILE_CURRENT)) {
     return {0, true};
   }
   OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(file_offset);
-  at.OffsetHigh = static_cast<DWORD>(file_offset >> 32);
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   ReadResult result{0, true};
   if (ReadFile(handleOf(handle_), buffer, wanted, &got, &at)) {
-    result = readOf(got, file_offset);
+    result = {got, false};
   } else if (endOfInput(GetLastError())) {
-    result = readOf(0, file_offset);
+    result = {0, false};
   }
   if (!SetFilePointerEx(handleOf(handle_), resume, nullptr, FILE_BEGIN)) return {0, true};
   return result;
@@ -293,6 +258,19 @@ FileIdentity HostFile::identityOf(std::string_view name) {
 
 FileIdentity HostFile::standardInputIdentity() {
   return identityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+FileKind HostFile::standardInputKind() { return kindOrNone(GetStdHandle(STD_INPUT_HANDLE)); }
+
+// Only a file on disk has a position: a pipe's or a console's says nothing.
+std::optional<std::uint64_t> HostFile::standardInputPosition() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  LARGE_INTEGER at{};
+  if (input == INVALID_HANDLE_VALUE || input == nullptr || GetFileType(input) != FILE_TYPE_DISK ||
+      !SetFilePointerEx(input, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(at.QuadPart);
 }
 
 FileKind HostFile::kind() const {

@@ -10,9 +10,10 @@
 // behave like a regular file: a source that can be read again at an offset, a
 // sink that can be cut back.
 //
-// Where they stand for a file, they fail as HostFile does: a read again at an
-// offset can fail, a file that loses its end is a failed read, and a cut-back
-// past the end extends the file with zeros, as ftruncate() does.
+// Where they stand for a file, they behave as HostFile does: a read again at
+// an offset can fail, a file can lose its end (whether that is an error is
+// BookSource's rule, book/book_source.h), and a cut-back past the end extends
+// the file with zeros, as ftruncate() does.
 #pragma once
 
 #include <algorithm>
@@ -45,9 +46,7 @@ class MemorySource final : public ByteSource {
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
     if (offset_ >= fail_after_) return {0, true};
-    if (offset_ >= ends_at_ && offset_ < data_.size()) {
-      return {0, early_end_ == EarlyEnd::kFailedRead};
-    }
+    if (offset_ >= ends_at_) return {0, false};
     std::size_t limit =
         std::min({nextReadSize(capacity), std::min(ends_at_, data_.size()) - offset_,
                   fail_after_ - offset_});
@@ -60,17 +59,9 @@ class MemorySource final : public ByteSource {
     return {limit, false};
   }
 
-  // How readSome() ends at the size given to endEarlyAt().
-  enum class EarlyEnd {
-    kFailedRead,  // as HostFile reports a file that ends short of its size when opened
-    kCleanEnd,    // as a file that grew once opened, was seen ahead, then cut back
-  };
   // readSome() ends at `size`, as a file cut short once readAt() had seen it
   // whole; readAt() still sees it whole.
-  void endEarlyAt(std::size_t size, EarlyEnd how = EarlyEnd::kFailedRead) {
-    ends_at_ = size;
-    early_end_ = how;
-  }
+  void endEarlyAt(std::size_t size) { ends_at_ = size; }
   // readAt() fails for reads from `offset` on, as a read error of the host's
   // would; it delivers the bytes before it.
   void failReadsAtFrom(std::size_t offset) { read_at_fails_from_ = offset; }
@@ -109,7 +100,6 @@ class MemorySource final : public ByteSource {
   std::size_t turn_ = 0;
   std::size_t fail_after_;
   std::size_t ends_at_ = kNoFailure;
-  EarlyEnd early_end_ = EarlyEnd::kFailedRead;
   std::size_t read_at_fails_from_ = kNoFailure;
   std::size_t offset_ = 0;
 };

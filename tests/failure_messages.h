@@ -19,6 +19,7 @@
 #include "app/csv_creation.h"
 #include "convert/entry_assembler.h"
 #include "host/file_identity.h"
+#include "textio/line_reader.h"
 #include "textio/text_reader.h"
 
 namespace kavro {

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// BookSource: the address book as the conversion reads it. The rules about
+// where the book starts and when it has changed under the tool live here,
+// once, the same on every host, over the facts and primitives the host gives
+// (HostFile; memory in tests):
+//
+// - Standard input's own pipe, FIFO or socket named as the book is read
+//   through standard input itself (openBook()).
+// - A book that is standard input's own file, where standard input can be
+//   positioned and the book read at an offset (a file, a block device), is
+//   read from where standard input stands: what follows the names already
+//   read from it, not those names again. Offsets of readAt() count from there.
+// - Where standard input can be positioned and whether the book is its file
+//   cannot be told, the book cannot be read: read from the wrong place, its
+//   CSV would hold the names. So too a regular book whose size when opened,
+//   or a book whose kind, the host cannot say. Every read then fails, and the
+//   dialogue's first read says so before the CSV is touched.
+// - A book that ends short of its size when opened, or of bytes already seen
+//   of it by a read at an offset, has lost its end under the tool: that end
+//   is a failed read, not the book's end. One that grows is read to its new
+//   end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/byte_stream.h"
+#include "host/file_identity.h"
+#include "host/host_file.h"
+
+namespace kavro {
+
+// What the host says of the open book and of standard input.
+struct BookFacts {
+  FileKind kind = FileKind::kNone;  // kNone: the host could not say
+  FileIdentity identity;
+  std::optional<std::uint64_t> size_at_open;  // a regular book's
+  FileIdentity standard_input;
+  std::optional<std::uint64_t> standard_input_at;  // where it stands, when it can be positioned
+};
+
+// Opens the book `name` in `book`, which holds nothing: standard input's own
+// pipe through a copy of standard input, anything else by its name. False
+// when there is no such file to read.
+[[nodiscard]] bool openBook(HostFile& book, std::string_view name);
+
+// The facts about the open `book`, asked of the host now.
+[[nodiscard]] BookFacts factsOf(const HostFile& book);
+
+class BookSource final : public ByteSource {
+ public:
+  // Reads `file`, which must outlive it and stands at its first byte, by the
+  // rules above.
+  BookSource(ByteSource& file, const BookFacts& facts);
+  BookSource(const BookSource&) = delete;
+  BookSource& operator=(const BookSource&) = delete;
+
+  [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override;
+  [[nodiscard]] bool canReadAt() const override { return readable_ && file_.canReadAt(); }
+  [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
+                                  std::size_t capacity) override;
+
+ private:
+  // What a read that found `count` bytes at `offset` (from the book's start)
+  // means: none short of what the book is known to hold is a failure.
+  [[nodiscard]] ReadResult checked(ReadResult got, std::uint64_t offset) const;
+
+  ByteSource& file_;
+  bool readable_ = true;     // false: every read fails
+  bool positioned_ = false;  // read through readAt(), from start_ on
+  std::uint64_t start_ = 0;  // the book's first byte in its file
+  std::uint64_t position_ = 0;
+  std::uint64_t known_end_ = 0;  // from the start: the size at open, or further where seen
+};
+
+}  // namespace kavro
