@@ -11,6 +11,8 @@
 //   cut back to the last whole record if the book ends first;
 // - only when neither can be done (a pipe to a pipe) does the buffer grow
 //   with the entry.
+// Each way is a state of EntryState, and UnfinishedEntry the one class that
+// moves between them.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,6 @@ class UnfinishedEntry {
  public:
   // Its line, and its bytes in the writer.
   const EntryPlace& place() const { return place_; }
-  EntryState state() const { return state_; }
 
   // Before a block that can give `more` bytes of CSV: when the buffered
   // entry would no longer fit the writer's buffer beside them, decides how
