@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // kavro2csv: converts an address book (three lines an entry) into a CSV file,
 // through a short dialogue on the console. Command-line arguments are ignored.
+#include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "app/console_texts.h"
 #include "app/converter_dialogue.h"
 #include "host/console.h"
 #include "host/host_file.h"
+#include "scan/scan_path.h"
 #include "textio/line_reader.h"
 #include "textio/text_writer.h"
 
@@ -53,6 +56,16 @@ int tellOutOfMemory(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
   return kavro::ConverterDialogue::kFailure;
 }
 
+// When KAVRO2CSV_SCAN_PATH asks for a scanning path, says on standard error
+// which path is in effect, picked here for the whole run; without it,
+// nothing is written there.
+void tellScanPath() {
+  const std::string notice = kavro::scanPathNotice();
+  if (notice.empty()) return;
+  std::fprintf(stderr, "%s\n", notice.c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int main() {
@@ -62,6 +75,7 @@ int main() {
   kavro::ConsoleOutput output;
   const kavro::ConsoleFacts console = kavro::standardConsoleFacts();
   try {
+    tellScanPath();
     return run(input, output, console);
   } catch (const std::bad_alloc&) {
     return tellOutOfMemory(input, output, console);

@@ -12,32 +12,25 @@
 namespace kavro {
 
 ConvertResult EntryAssembler::convertEntries(TextReader& book, TextWriter& csv) {
-  EntryState state;
+  UnfinishedEntry entry;
   for (;;) {
     const FillStatus status = book.fill();
-    if (status == FillStatus::kError) {
-      return cutBackUnfinishedEntry(ConvertResult::kReadError, csv, state);
-    }
+    if (status == FillStatus::kError) return entry.end(ConvertResult::kReadError, csv);
     // The end: an entry still short of its third line is never committed.
-    if (status == FillStatus::kEnd) return cutBackUnfinishedEntry(ConvertResult::kDone, csv, state);
+    if (status == FillStatus::kEnd) return entry.end(ConvertResult::kDone, csv);
 
     const RawBytes raw = book.waiting();
     const std::size_t more = kMaxOutputPerInputByte * raw.size();
-    if (!state.streaming && state.place.kept + more > csv.capacity()) {
-      if (std::optional<ConvertResult> ended = takeLongEntry(book, csv, path_, state))
-        return *ended;
-    }
-    char* start = csv.reserve(state.place.kept, more);
+    if (std::optional<ConvertResult> ended = entry.makeRoom(book, csv, path_, more)) return *ended;
+    char* start = csv.reserve(entry.place().kept, more);
     if (start == nullptr) return ConvertResult::kOutOfMemory;
-    if (csv.failed()) return cutBackUnfinishedEntry(ConvertResult::kWriteError, csv, state);
+    if (csv.failed()) return entry.end(ConvertResult::kWriteError, csv);
 
-    RecordBuilder builder = RecordBuilder::resuming(start, state.place);
+    RecordBuilder builder = RecordBuilder::resuming(start, entry.place());
     book.consume(translateBlock(path_, raw.begin, builder));
-    // A whole entry ends streaming; its third line's rest streams on as records do.
-    if (builder.settleWholeEntry(start)) state.streaming = false;
+    const bool became_whole = builder.settleWholeEntry(start);
     csv.commit(static_cast<std::size_t>(builder.entry - start));
-    state.place = builder.place();
-    if (state.streaming) commitStreamed(csv, state);
+    entry.carryOn(csv, builder.place(), became_whole);
   }
 }
 

@@ -52,10 +52,10 @@ class LookAhead {
 
 enum class Ahead { kFound, kNotFound, kError };
 
-// Whether the entry of `state` becomes whole in the book, from its waiting
+// Whether the entry at `place` becomes whole in the book, from its waiting
 // bytes on; the book itself does not move.
-Ahead lookAhead(TextReader& book, ScanPath path, const EntryState& state) {
-  LookAhead ahead(path, state.place);
+Ahead lookAhead(TextReader& book, ScanPath path, const EntryPlace& place) {
+  LookAhead ahead(path, place);
   auto outcome = LookAhead::Outcome::kMore;
   const RawBytes waiting = book.waiting();
   for (const char* from = waiting.begin;
@@ -78,36 +78,74 @@ Ahead lookAhead(TextReader& book, ScanPath path, const EntryState& state) {
 
 }  // namespace
 
-std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv, ScanPath path,
-                                           EntryState& state) {
+std::optional<ConvertResult> UnfinishedEntry::makeRoom(TextReader& book, TextWriter& csv,
+                                                       ScanPath path, std::size_t more) {
+  if (state_ != EntryState::kBuffered || place_.kept + more <= csv.capacity()) return std::nullopt;
+  return takeLongEntry(book, csv, path);
+}
+
+// The entry no longer fits the writer's buffer beside the next block.
+std::optional<ConvertResult> UnfinishedEntry::takeLongEntry(TextReader& book, TextWriter& csv,
+                                                            ScanPath path) {
   if (book.canReadAhead()) {
-    switch (lookAhead(book, path, state)) {
+    switch (lookAhead(book, path, place_)) {
       case Ahead::kFound:
-        break;
+        startStreaming(csv, EntryState::kStreamingAfterLookAhead);
+        return std::nullopt;
       case Ahead::kNotFound:
         return ConvertResult::kDone;  // nothing more of the book will be written
       case Ahead::kError:
         return ConvertResult::kReadError;
     }
-  } else if (!csv.canCutBack()) {
-    return std::nullopt;  // the buffer grows
   }
-  state.streaming = true;
-  state.entry_at = csv.position();
-  commitStreamed(csv, state);
+  if (csv.canCutBack()) {
+    startStreaming(csv, EntryState::kStreamingWithCutBack);
+  } else {
+    state_ = EntryState::kGrowing;
+  }
   return std::nullopt;
 }
 
-void commitStreamed(TextWriter& csv, EntryState& state) {
-  csv.commit(state.place.kept);
-  state.place.kept = 0;
+void UnfinishedEntry::startStreaming(TextWriter& csv, EntryState state) {
+  state_ = state;
+  entry_at_ = csv.position();
+  commitStreamed(csv);
 }
 
-ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
-                                     const EntryState& state) {
-  if (!state.streaming) return result;
-  if (csv.canCutBack() && !csv.cutBack(state.entry_at) && result == ConvertResult::kDone) {
-    return ConvertResult::kWriteError;
+void UnfinishedEntry::commitStreamed(TextWriter& csv) {
+  csv.commit(place_.kept);
+  place_.kept = 0;
+}
+
+void UnfinishedEntry::carryOn(TextWriter& csv, const EntryPlace& place, bool became_whole) {
+  place_ = place;
+  // The next entry starts in the buffer; the whole one's third line's rest
+  // streams on as records do.
+  if (became_whole) state_ = EntryState::kBuffered;
+  if (state_ == EntryState::kStreamingAfterLookAhead ||
+      state_ == EntryState::kStreamingWithCutBack) {
+    commitStreamed(csv);
+  }
+}
+
+ConvertResult UnfinishedEntry::end(ConvertResult result, TextWriter& csv) const {
+  switch (state_) {
+    case EntryState::kBuffered:
+    case EntryState::kGrowing:
+      return result;  // never committed: the writer drops it
+    case EntryState::kStreamingAfterLookAhead:
+      // It cannot end cleanly short of the line ends seen ahead: the book's
+      // source reports that as a failed read (book/book_source.h). Cut back
+      // where the CSV can be.
+      if (csv.canCutBack() && !csv.cutBack(entry_at_) && result == ConvertResult::kDone) {
+        return ConvertResult::kWriteError;
+      }
+      return result;
+    case EntryState::kStreamingWithCutBack:
+      if (!csv.cutBack(entry_at_) && result == ConvertResult::kDone) {
+        return ConvertResult::kWriteError;
+      }
+      return result;
   }
   return result;
 }

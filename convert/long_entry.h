@@ -11,6 +11,8 @@
 //   cut back to the last whole record if the book ends first;
 // - only when neither can be done (a pipe to a pipe) does the buffer grow
 //   with the entry.
+// Each way is a state of EntryState, and UnfinishedEntry the one class that
+// moves between them.
 #pragma once
 
 #include <cstddef>
@@ -24,29 +26,47 @@
 
 namespace kavro {
 
-// Where an entry stands between two blocks of the book.
-struct EntryState {
-  EntryPlace place;            // its line, and its bytes in the writer
-  bool streaming = false;      // the unfinished entry is committed as it comes
-  std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
+// How the unfinished entry goes on from block to block.
+enum class EntryState {
+  kBuffered,                 // it waits, uncommitted, in the writer's buffer
+  kGrowing,                  // it outgrew the buffer, which grows with it (a pipe into a pipe)
+  kStreamingAfterLookAhead,  // committed as it comes: its line ends were seen ahead in the book
+  kStreamingWithCutBack,     // committed as it comes, and cut back if the book ends first
 };
 
-// The unfinished entry no longer fits the writer's buffer beside the next
-// block. Decides how it goes on: the conversion's result if it ends now,
-// nothing if it goes on (streaming, or in a buffer that will grow).
-[[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
-                                                         ScanPath path, EntryState& state);
+// The unfinished entry between two blocks of the book: where it stands, and
+// how it goes on. The one place that changes its state.
+class UnfinishedEntry {
+ public:
+  // Its line, and its bytes in the writer.
+  const EntryPlace& place() const { return place_; }
 
-// Commits the kept bytes of a streaming entry, from where the writer goes
-// on.
-void commitStreamed(TextWriter& csv, EntryState& state);
+  // Before a block that can give `more` bytes of CSV: when the buffered
+  // entry would no longer fit the writer's buffer beside them, decides how
+  // it goes on. The conversion's result if it ends now, nothing if it goes
+  // on.
+  [[nodiscard]] std::optional<ConvertResult> makeRoom(TextReader& book, TextWriter& csv,
+                                                      ScanPath path, std::size_t more);
 
-// At the end of the conversion, `result` so far: a streamed entry that is
-// still unfinished is cut back out of the CSV. (One whose line ends were seen
-// ahead cannot end short of them cleanly: the book's source reports that as
-// a failed read, book/book_source.h.) A cut-back that fails turns success
-// into a write error.
-[[nodiscard]] ConvertResult cutBackUnfinishedEntry(ConvertResult result, TextWriter& csv,
-                                                   const EntryState& state);
+  // After a block: the entry stands at `place`, and `became_whole` says
+  // whether an entry was whole in the block, which ends a long entry's way
+  // of going on. A streaming entry's bytes are committed.
+  void carryOn(TextWriter& csv, const EntryPlace& place, bool became_whole);
+
+  // The conversion ends, with `result` so far: what that means for the
+  // entry still unfinished, in each state. Its result, which a failed
+  // cut-back turns from success into a write error.
+  [[nodiscard]] ConvertResult end(ConvertResult result, TextWriter& csv) const;
+
+ private:
+  [[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
+                                                           ScanPath path);
+  void startStreaming(TextWriter& csv, EntryState state);
+  void commitStreamed(TextWriter& csv);
+
+  EntryPlace place_;
+  EntryState state_ = EntryState::kBuffered;
+  std::uint64_t entry_at_ = 0;  // where a streaming entry starts in the CSV
+};
 
 }  // namespace kavro

@@ -90,11 +90,9 @@ const std::vector<kavro::ScanPath> kPaths = kavro::supportedScanPaths();
 
 }  // namespace
 
-// Says which scanning paths every input runs on.
+// Says which scanning paths every input runs on, and which it skips and why.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string names;
-  for (kavro::ScanPath path : kPaths) (names += ' ') += kavro::nameOf(path);
-  std::fprintf(stderr, "scanning paths:%s\n", names.c_str());
+  std::fprintf(stderr, "%s\n", kavro::describeScanPaths().c_str());
   return 0;
 }
 

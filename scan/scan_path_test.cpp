@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,90 +29,162 @@ constexpr NamedPath kDocumentedNames[] = {
     {ScanPath::kAvx2, "avx2"},         {ScanPath::kAvx512, "avx512"},
 };
 
-// Lists the paths this processor has, which every test of a scanning loop
-// runs on, and checks the list: the portable path first, the others in
-// order, each path with a name of its own.
-TEST(ScanPathTest, ListsThePathsOfThisProcessor) {
-  const std::vector<ScanPath> supported = supportedScanPaths();
-  std::string names;
-  for (ScanPath path : supported) (names += ' ') += nameOf(path);
-  std::printf("scanning paths of this processor:%s\n", names.c_str());
+// Why a path is skipped, as tests, the fuzzer and the tool's notice say it.
+std::string_view reasonLiteral(PathSupport support) {
+  switch (support) {
+    case PathSupport::kSupported:
+      return "";
+    case PathSupport::kBuildLacksIt:
+      return "this build lacks it";
+    case PathSupport::kProcessorLacksIt:
+      return "this processor lacks it";
+  }
+  return "?";
+}
 
+// Lists the paths this processor has, which every test of a scanning loop
+// runs on, and those it skips with the reason; and checks the list: the
+// portable path first, the others in order, each path with a name of its
+// own, and a reason for every path left out.
+TEST(ScanPathTest, ListsThePathsOfThisProcessor) {
+  std::printf("%s\n", describeScanPaths().c_str());
+  const std::vector<ScanPath> supported = supportedScanPaths();
   ASSERT_FALSE(supported.empty());
   EXPECT_EQ(supported.front(), ScanPath::kPortable);
   EXPECT_TRUE(std::is_sorted(supported.begin(), supported.end()));
+  std::string runs = "scanning paths:";
+  std::string skipped;
   for (const NamedPath& named : kDocumentedNames) {
     EXPECT_EQ(nameOf(named.path), named.name);
+    const PathSupport support = supportOf(named.path);
+    EXPECT_EQ(isSupported(named.path), support == PathSupport::kSupported) << named.name;
     EXPECT_EQ(isSupported(named.path),
               std::count(supported.begin(), supported.end(), named.path) == 1)
         << named.name;
+    EXPECT_EQ(reasonOf(support), reasonLiteral(support)) << named.name;
+    if (support == PathSupport::kSupported) {
+      (runs += ' ') += named.name;
+    } else {
+      skipped += skipped.empty() ? "; skipped: " : ", ";
+      skipped += std::string(named.name) + " (" + std::string(reasonLiteral(support)) + ")";
+    }
   }
+  EXPECT_EQ(describeScanPaths(), runs + skipped);
   EXPECT_TRUE(isSupported(pickScanPath()));
+#if KAVRO2CSV_SCAN_SSE2
+  EXPECT_EQ(supportOf(ScanPath::kNeon), PathSupport::kBuildLacksIt);
+#endif
 }
 
 // KAVRO2CSV_SCAN_PATH forces a path this processor has, by its exact name;
-// anything else leaves the pick as it is without it.
+// anything else leaves the pick as it is without it, and the notice says
+// which path is in effect and why a name was ignored.
 TEST(ScanPathTest, PicksThePathTheEnvironmentNames) {
   const ScanPath normal = pickScanPath(nullptr);
   EXPECT_TRUE(isSupported(normal));
+  const std::string in_effect = "kavro2csv: scanning path ";
   for (const NamedPath& named : kDocumentedNames) {
-    EXPECT_EQ(pickScanPath(std::string(named.name).c_str()),
-              isSupported(named.path) ? named.path : normal)
-        << named.name;
+    const std::string name(named.name);
+    const PathSupport support = supportOf(named.path);
+    if (support == PathSupport::kSupported) {
+      EXPECT_EQ(pickScanPath(name.c_str()), named.path) << name;
+      EXPECT_EQ(scanPathNotice(name.c_str()), in_effect + name + " (set by KAVRO2CSV_SCAN_PATH)");
+    } else {
+      EXPECT_EQ(pickScanPath(name.c_str()), normal) << name;
+      EXPECT_EQ(scanPathNotice(name.c_str()),
+                in_effect + std::string(nameOf(normal)) + " (KAVRO2CSV_SCAN_PATH \"" + name +
+                    "\" ignored: " + std::string(reasonLiteral(support)) + ")");
+    }
   }
-  for (const char* ignored : {"", "AVX2", "sse", "avx2 ", " portable", "avx512\n", "baseline"}) {
-    EXPECT_EQ(pickScanPath(ignored), normal) << '"' << ignored << '"';
+  // Names that are no path, and how the notice quotes them on one line.
+  struct Unknown {
+    const char* value;
+    const char* quoted;
+  };
+  const Unknown unknown[] = {
+      {"", R"("")"},
+      {"AVX2", R"("AVX2")"},
+      {"sse", R"("sse")"},
+      {"avx2 ", R"("avx2 ")"},
+      {" portable", R"(" portable")"},
+      {"avx512\n", R"("avx512\x0a")"},
+      {"baseline", R"("baseline")"},
+      {"say \"hi\\", R"("say \"hi\\")"},
+      {"\x83\x41\x1b[0m", R"("\x83A\x1b[0m")"},
+  };
+  for (const Unknown& name : unknown) {
+    EXPECT_EQ(pickScanPath(name.value), normal) << name.quoted;
+    EXPECT_EQ(scanPathNotice(name.value), in_effect + std::string(nameOf(normal)) +
+                                              " (KAVRO2CSV_SCAN_PATH " + name.quoted +
+                                              " ignored: no such path)");
   }
+  EXPECT_EQ(scanPathNotice(nullptr), "");
 }
 
 // What the environment variable does is seen only where the pick is made
 // for the first time: in a process of its own, this test program started
 // again, with KAVRO2CSV_SCAN_PATH set and this test alone to run. There the
-// test, told so by KAVRO2CSV_TEST_REPORT_PICK, prints the path it picked.
+// test, told so by KAVRO2CSV_TEST_REPORT_PICK, checks the pick against the
+// processor it runs on (under an emulator, that may not be the parent's),
+// and prints it with the tool's notice.
 TEST(ScanPathTest, TheVariableForcesThePathOfAFreshProcess) {
   if (std::getenv("KAVRO2CSV_TEST_REPORT_PICK") != nullptr) {
-    std::printf("picked %s\n", std::string(nameOf(pickScanPath())).c_str());
+    const char* forced = std::getenv("KAVRO2CSV_SCAN_PATH");
+    ASSERT_NE(forced, nullptr);
+    const auto named = std::find_if(std::begin(kDocumentedNames), std::end(kDocumentedNames),
+                                    [&](const NamedPath& path) { return path.name == forced; });
+    const bool usable = named != std::end(kDocumentedNames) && isSupported(named->path);
+    EXPECT_EQ(pickScanPath(), usable ? named->path : pickScanPath(nullptr));
+    std::printf("picked %s\n%s\n", std::string(nameOf(pickScanPath())).c_str(),
+                scanPathNotice().c_str());
     return;
   }
 #if KAVRO2CSV_CROSS_TESTS
   GTEST_SKIP() << "an emulator runs these tests, and cannot start this program again";
 #endif
-  if (pickScanPath(nullptr) == ScanPath::kPortable) {
-    GTEST_SKIP() << "the portable path is the only one here, forced or not";
-  }
-  const std::string forced = "portable";
   const std::string filter = std::string("--gtest_filter=") +
                              ::testing::UnitTest::GetInstance()->current_test_suite()->name() +
                              "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(out[1], STDERR_FILENO);
-    setenv("KAVRO2CSV_SCAN_PATH", forced.c_str(), 1);
-    setenv("KAVRO2CSV_TEST_REPORT_PICK", "1", 1);
-    // This test alone, whole, and no report file of the parent's overwritten.
-    for (const char* gtest : {"GTEST_OUTPUT", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"}) {
-      unsetenv(gtest);
+  for (const char* forced : {"portable", "sse2", "neon", "avx2", "avx512", "no-such-path"}) {
+    SCOPED_TRACE(std::string("KAVRO2CSV_SCAN_PATH=") + forced);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(out[1], STDERR_FILENO);
+      setenv("KAVRO2CSV_SCAN_PATH", forced, 1);
+      setenv("KAVRO2CSV_TEST_REPORT_PICK", "1", 1);
+      // This test alone, whole, and no report file of the parent's overwritten.
+      for (const char* gtest : {"GTEST_OUTPUT", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"}) {
+        unsetenv(gtest);
+      }
+      execl("/proc/self/exe", "unit_tests", filter.c_str(), nullptr);
+      std::printf("cannot start /proc/self/exe again: %s\n", std::strerror(errno));
+      std::fflush(stdout);
+      _exit(127);
     }
-    execl("/proc/self/exe", "unit_tests", filter.c_str(), nullptr);
-    std::printf("cannot start /proc/self/exe again: %s\n", std::strerror(errno));
-    std::fflush(stdout);
-    _exit(127);
+    close(out[1]);
+    std::string output;
+    char bytes[4096];
+    for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) output.append(bytes, n);
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const std::size_t picked = output.find("picked ");
+    ASSERT_NE(picked, std::string::npos) << "the child did not say what it picked:\n" << output;
+    const std::size_t line_end = output.find('\n', picked);
+    const std::string notice =
+        output.substr(line_end + 1, output.find('\n', line_end + 1) - line_end - 1);
+    std::printf("KAVRO2CSV_SCAN_PATH=%s: %s\n", forced, notice.c_str());
+    // The portable path is on every processor, emulated or not.
+    if (std::string_view(forced) == "portable") {
+      EXPECT_EQ(output.substr(picked, line_end - picked), "picked portable");
+      EXPECT_EQ(notice, "kavro2csv: scanning path portable (set by KAVRO2CSV_SCAN_PATH)");
+    }
   }
-  close(out[1]);
-  std::string output;
-  char bytes[4096];
-  for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) output.append(bytes, n);
-  close(out[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  const std::size_t picked = output.find("picked ");
-  ASSERT_NE(picked, std::string::npos) << "the child did not say what it picked:\n" << output;
-  EXPECT_EQ(output.substr(picked, output.find('\n', picked) - picked), "picked " + forced)
-      << "with KAVRO2CSV_SCAN_PATH=" << forced;
 }
 
 }  // namespace
