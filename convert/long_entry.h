@@ -32,11 +32,21 @@ struct EntryState {
   std::uint64_t entry_at = 0;  // where a streaming entry starts in the CSV
 };
 
+// What a look-ahead found of the unfinished entry: its line ends, the book's
+// end before them, or a read error.
+enum class Ahead { kFound, kNotFound, kError };
+
+// Looks ahead in `book`, which can be read again, for the line ends of the
+// entry at `place`, by the record shape of the conversion: lookAhead<Shape>
+// (look_ahead.h).
+using LookAheadFor = Ahead (*)(TextReader& book, ScanPath path, const EntryPlace& place);
+
 // The unfinished entry no longer fits the writer's buffer beside the next
 // block. Decides how it goes on: the conversion's result if it ends now,
 // nothing if it goes on (streaming, or in a buffer that will grow).
 [[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
-                                                         ScanPath path, EntryState& state);
+                                                         ScanPath path, EntryState& state,
+                                                         LookAheadFor look_ahead);
 
 // Commits the kept bytes of a streaming entry, from where the writer goes
 // on.
