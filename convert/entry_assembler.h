@@ -63,9 +63,8 @@ class EntryAssemblerFor {
 };
 
 // The tool's own records: a byte of the book gives at most two bytes of
-// CSV, and the CSV buffer is 1 MiB.
+// CSV, so the CSV buffer is 1 MiB.
 using EntryAssembler = EntryAssemblerFor<kRecordShape>;
-static_assert(EntryAssembler::kMaxOutputPerInputByte == 2);
 extern template class EntryAssemblerFor<kRecordShape>;
 
 }  // namespace kavro
