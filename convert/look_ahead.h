@@ -64,7 +64,7 @@ class LookAhead {
 // Whether the entry at `place` becomes whole in the book, from its waiting
 // bytes on; the book itself does not move. A LookAheadFor of long_entry.h.
 template <const RecordShape& Shape>
-Ahead lookAhead(TextReader& book, ScanPath path, const EntryPlace& place) {
+[[nodiscard]] Ahead lookAhead(TextReader& book, ScanPath path, const EntryPlace& place) {
   using Piece = records::LookAhead<Shape>;
   Piece ahead(path, place);
   auto outcome = Piece::Outcome::kMore;
