@@ -41,8 +41,8 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
     book.consume(translateBlock(path_, raw.begin, builder));
     // A whole entry ends streaming; its last line's rest streams on as records do.
     if (builder.entryIsWhole()) state.streaming = state.seen_ahead = false;
-    csv.commit(static_cast<std::size_t>(builder.wholeEnd() - start));
-    state.place = builder.place();
+    csv.commit(static_cast<std::size_t>(builder.wholeEnd(start) - start));
+    state.place = builder.place(start);
     if (state.streaming) commitStreamed(csv, state);
   }
 }

@@ -114,35 +114,44 @@ struct RecordBuilder {
   static constexpr char kJoiner = Shape.joiner;
 
   char* out;
+  // Past the last record's end written, where the unfinished entry starts;
+  // nullptr while the builder has written none. This is the flag that says
+  // a record's end was written: it is set there and nowhere else, and costs
+  // the loops no register of its own.
+  char* entry;
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
   // text that began before what the builder looks back on: in an earlier
   // block, or before the last of a run of wide chunks.
   char* column;
-  char* entry;  // where the unfinished entry starts
   // The entry's line that the text now copied belongs to. A size_t, since it
   // indexes the tables above in the wide loop.
   std::size_t line;
-  // A record's end was written since the builder began.
-  bool record_ended = false;
 
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
     char* out = start + place.kept;
-    return {out, place.line_has_text ? nullptr : out, start, place.line};
+    return {out, nullptr, place.line_has_text ? nullptr : out, place.line};
   }
+
+  // Whether a record's end was written since the builder began.
+  bool recordEnded() const { return entry != nullptr; }
 
   // The one rule of when an entry is whole: its record's end was written, or
   // its last line has text, whatever follows being that line's.
-  bool entryIsWhole() const { return record_ended || lastLineHasBegun(); }
+  bool entryIsWhole() const { return recordEnded() || lastLineHasBegun(); }
 
-  // The end of what is whole: past the last record's end, or past the text
-  // so far of a last line begun, which goes on as records do.
-  char* wholeEnd() const { return lastLineHasBegun() ? out : entry; }
+  // The end of what is whole, for a builder that began at `start`: past the
+  // last record's end, or past the text so far of a last line begun, which
+  // goes on as records do.
+  char* wholeEnd(char* start) const {
+    if (lastLineHasBegun()) return out;
+    return recordEnded() ? entry : start;
+  }
 
   // Where the unfinished entry stands, for the builder over the next block.
-  EntryPlace place() const {
-    return {line, static_cast<std::size_t>(out - wholeEnd()), !lineIsEmpty()};
+  EntryPlace place(char* start) const {
+    return {line, static_cast<std::size_t>(out - wholeEnd(start)), !lineIsEmpty()};
   }
 
   void endLine() {
@@ -155,7 +164,6 @@ struct RecordBuilder {
       put(Shape.record_end);
       entry = out;
       line = 0;
-      record_ended = true;
     }
     column = out;
   }
@@ -184,7 +192,6 @@ struct RecordBuilder {
     if (record_ends == 0) return;
     constexpr std::ptrdiff_t kLastByte = scan::kWideChunkSize - 1;
     entry = out + (static_cast<std::ptrdiff_t>(scan::lastHit(record_ends) + line) - kLastByte);
-    record_ended = true;
   }
 
   // Ends a run of wide chunks, given the LFs of the last one it took (as
