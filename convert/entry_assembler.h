@@ -6,7 +6,8 @@
 // comma, and the third line whole. A first or second line that is empty
 // gives a column of one space. A trailing group of one or two lines is not
 // a whole entry and is dropped. Lines of any length are kept whole, and every
-// byte other than the two dropped line ends is copied unchanged.
+// byte other than the two dropped line ends is copied unchanged. That shape
+// is described once, in record_shape.h.
 //
 // Speed: each block of the book is translated straight into the CSV writer's
 // buffer (textio/block_translator.h), where RecordBuilder makes records of it in
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 
+#include "convert/record_shape.h"
 #include "scan/scan_path.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -31,22 +33,26 @@ enum class ConvertResult {
   kOutOfMemory,  // an entry outgrew the memory that could be had
 };
 
-class EntryAssembler {
+// The assembler of records of one shape (record_shape.h). Its loop is in
+// block_loop.h: the tool's own shape is made in entry_assembler.cpp, tests
+// make others.
+template <const RecordShape& Shape>
+class EntryAssemblerFor {
  public:
-  // A byte of the book gives at most two bytes of CSV: a line end becomes a
-  // comma after a space, or CR LF; any other byte itself or nothing.
-  static constexpr std::size_t kMaxOutputPerInputByte = 2;
+  // The most CSV a byte of the book gives (record_shape.h): the CSV buffer
+  // and the look-ahead's scratch room are sized from it.
+  static constexpr std::size_t kMaxOutputPerInputByte = records::mostOutputPerInputByte(Shape);
 
   // The CSV buffer that holds a whole block's output behind an unfinished
   // entry as long as that output, for books read in blocks of `block_size`.
   static constexpr std::size_t csvBufferSizeFor(std::size_t block_size) {
     return 2 * kMaxOutputPerInputByte * block_size;
   }
-  // The CSV buffer for books read in TextReader's own blocks: 1 MiB.
-  static constexpr std::size_t kCsvBufferSize = 2 * kMaxOutputPerInputByte * TextReader::kBlockSize;
+  // The CSV buffer for books read in TextReader's own blocks.
+  static constexpr std::size_t kCsvBufferSize = csvBufferSizeFor(TextReader::kBlockSize);
 
   // Translates on `path`, which this processor must have.
-  explicit EntryAssembler(ScanPath path = pickScanPath()) : path_(path) {}
+  explicit EntryAssemblerFor(ScanPath path = pickScanPath()) : path_(path) {}
 
   // Reads `book` to its end and writes one record per whole entry to `csv`.
   // Neither opens nor closes the streams, and does not flush `csv`.
@@ -55,5 +61,10 @@ class EntryAssembler {
  private:
   ScanPath path_;
 };
+
+// The tool's own records: a byte of the book gives at most two bytes of
+// CSV, so the CSV buffer is 1 MiB.
+using EntryAssembler = EntryAssemblerFor<kRecordShape>;
+extern template class EntryAssemblerFor<kRecordShape>;
 
 }  // namespace kavro

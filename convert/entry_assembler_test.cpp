@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book/book_source.h"
+#include "convert/record_shape_testing.h"
 #include "host/memory_stream.h"
 #include "scan/scan_path_testing.h"
 #include "tests/failure_messages.h"
@@ -41,6 +42,7 @@ struct Conversion {
   std::size_t capacity_after = 0;
 };
 
+template <const RecordShape& Shape = kRecordShape>
 Conversion convert(const std::string& book, const Setting& setting) {
   MemorySource source(book,
                       setting.read_sizes.empty() ? std::vector<std::size_t>{setting.way.read_size}
@@ -60,12 +62,24 @@ Conversion convert(const std::string& book, const Setting& setting) {
   MemorySink sink(setting.sink_capacity);
   sink.setCutBackable(setting.csv_cut_backable);
   TextReader reader(book_source, setting.block_size);
-  TextWriter writer(sink, EntryAssembler::csvBufferSizeFor(setting.block_size));
+  TextWriter writer(sink, EntryAssemblerFor<Shape>::csvBufferSizeFor(setting.block_size));
   const std::size_t capacity_before = writer.capacity();
-  EntryAssembler assembler(setting.way.path);
+  EntryAssemblerFor<Shape> assembler(setting.way.path);
   ConvertResult result = assembler.convertEntries(reader, writer);
   (void)writer.flush();
   return {result, sink.bytes(), capacity_before, writer.capacity()};
+}
+
+// check(shape, name) inside each record shape's trace, `convert` a
+// conversion on that shape: check(Shape, name, convert<Shape>) in effect.
+template <typename Check>
+void forEachShape(Check check) {
+  testing::forEachShape([&]<const RecordShape & Shape>(const char* name) {
+    SCOPED_TRACE(name);
+    check(Shape, [](const std::string& book, const Setting& setting) {
+      return convert<Shape>(book, setting);
+    });
+  });
 }
 
 TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
@@ -120,10 +134,14 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
       {"line of 499 bytes", std::string(499, 'x') + "\nB\nC\n", std::string(499, 'x') + ",B,C\r\n"},
   };
   for (const Case& c : cases) {
-    forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
-      Conversion got = convert(c.book, {.way = way});
-      EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
-      EXPECT_SAME_BYTES(got.csv, c.csv) << c.name;
+    EXPECT_SAME_BYTES(model::csv(c.book), c.csv) << c.name << ", the model";
+    forEachShape([&](const RecordShape& shape, auto convertTo) {
+      const std::string csv = model::csv(c.book, shape);
+      forEachWay({1, 7, TextReader::kBlockSize}, [&](const Way& way) {
+        Conversion got = convertTo(c.book, {.way = way});
+        EXPECT_EQ(got.result, ConvertResult::kDone) << c.name;
+        EXPECT_SAME_BYTES(got.csv, csv) << c.name;
+      });
     });
   }
 }
@@ -133,7 +151,6 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
 // empty columns, LF alone and stray CRs between them.
 TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
   std::string book;
-  std::string csv;
   for (unsigned i = 0; i < 3000; ++i) {
     std::string lines[3];
     for (unsigned j = 0; j < 3; ++j) {
@@ -142,35 +159,35 @@ TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
     const char* ending = i % 97 == 0 ? "\n" : "\r\n";
     const bool stray_cr = i % 89 == 0;
     for (unsigned j = 0; j < 3; ++j) book += lines[j] + (stray_cr && j == 1 ? "\r" : "") + ending;
-    csv += (lines[0].empty() ? " " : lines[0]) + "," + (lines[1].empty() ? " " : lines[1]) + "," +
-           lines[2] + "\r\n";
   }
-  forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
-    Conversion got = convert(book, {.way = way});
-    EXPECT_EQ(got.result, ConvertResult::kDone);
-    EXPECT_SAME_BYTES(got.csv, csv);
+  forEachShape([&](const RecordShape& shape, auto convertTo) {
+    const std::string csv = model::csv(book, shape);
+    forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
+      Conversion got = convertTo(book, {.way = way});
+      EXPECT_EQ(got.result, ConvertResult::kDone);
+      EXPECT_SAME_BYTES(got.csv, csv);
+    });
   });
 }
 
-// An empty first or second line that begins a block: the chunk that takes
-// it whole must still see that the line before ended right there.
+// An empty line that begins a block, of each line of an entry: the chunk
+// that takes it whole must still see that the line before ended right there.
 TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
   constexpr std::size_t kFirstBlock = 80;  // and every block after it
-  for (unsigned empty_line : {0u, 1u}) {
-    std::string tail = empty_line == 0 ? "\r\nE\r\nF\r\n" : "\r\nF\r\n";
-    std::string csv_tail = empty_line == 0 ? " ,E,F\r\n" : "D, ,F\r\n";
-    for (int i = 0; i < 10; ++i) {
-      tail += "G\r\nH\r\nI\r\n";
-      csv_tail += "G,H,I\r\n";
-    }
-    const std::string rest = empty_line == 0 ? "\r\nB\r\nC\r\n" : "\r\nB\r\nC\r\nD\r\n";
-    const std::string first(kFirstBlock - rest.size(), 'x');
-    const std::string book = first + rest + tail;
-    const std::string csv = first + ",B,C\r\n" + csv_tail;
-    forEachWay({kFirstBlock}, [&](const Way& way) {
-      Conversion got = convert(book, {.way = way});
-      EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_SAME_BYTES(got.csv, csv) << "line " << empty_line << " empty";
+  for (unsigned empty_line : {0u, 1u, 2u}) {
+    std::string rest = "\r\nB\r\nC\r\n";  // the first entry's, then lines before the empty one
+    for (unsigned i = 0; i < empty_line; ++i) rest += "D\r\n";
+    std::string tail = "\r\n";  // the empty line, at the second block's start
+    for (unsigned i = empty_line + 1; i < 3; ++i) tail += "F\r\n";
+    tail += testing::repeated("G\r\nH\r\nI\r\n", 10);
+    const std::string book = std::string(kFirstBlock - rest.size(), 'x') + rest + tail;
+    forEachShape([&](const RecordShape& shape, auto convertTo) {
+      const std::string csv = model::csv(book, shape);
+      forEachWay({kFirstBlock}, [&](const Way& way) {
+        Conversion got = convertTo(book, {.way = way});
+        EXPECT_EQ(got.result, ConvertResult::kDone);
+        EXPECT_SAME_BYTES(got.csv, csv) << "line " << empty_line << " empty";
+      });
     });
   }
 }
@@ -187,10 +204,14 @@ TEST(EntryAssemblerTest, UnfinishedEntryAfterRecordsIsLeftOut) {
   }
   const std::string line(70, 'u');
   for (const std::string& unfinished : {line + "\r\n", line + "\r\n" + line + "\r\n"}) {
-    forEachWay({61, 200, TextReader::kBlockSize}, [&](const Way& way) {
-      Conversion got = convert(records + unfinished, {.way = way});
-      EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_SAME_BYTES(got.csv, csv) << unfinished.size() << " bytes unfinished";
+    EXPECT_SAME_BYTES(model::csv(records + unfinished), csv) << "the model";
+    forEachShape([&](const RecordShape& shape, auto convertTo) {
+      const std::string shaped = model::csv(records + unfinished, shape);
+      forEachWay({61, 200, TextReader::kBlockSize}, [&](const Way& way) {
+        Conversion got = convertTo(records + unfinished, {.way = way});
+        EXPECT_EQ(got.result, ConvertResult::kDone);
+        EXPECT_SAME_BYTES(got.csv, shaped) << unfinished.size() << " bytes unfinished";
+      });
     });
   }
 }
@@ -243,27 +264,35 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
         {"an empty third line after them", raw + "\n\n\r\r\n", text + ", ,\r\n"},
         {"no line end at all", raw, ""},
         {"nothing but crs", std::string(size.line_length, '\r'), ""},
+        // What the look-ahead translates of them outgrows two bytes per byte
+        // where an empty last line is padded too.
+        {"a long line, then many empty lines", raw + "\n" + std::string(20000, '\n'),
+         text + ", ,\r\n" + testing::repeated(" , ,\r\n", 6666)},
     };
     for (const Case& c : cases) {
-      for (bool rereadable : {false, true}) {
-        for (bool cut_backable : {false, true}) {
-          forEachWay(size.read_sizes, [&](const Way& way) {
-            Conversion got = convert(c.book, {.way = way,
-                                              .block_size = size.block_size,
-                                              .book_rereadable = rereadable,
-                                              .csv_cut_backable = cut_backable});
-            std::string how = std::string(c.name) +
-                              (rereadable ? ", book a file" : ", book a pipe") +
-                              (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
-                              std::to_string(size.block_size);
-            EXPECT_EQ(got.result, ConvertResult::kDone) << how << ", " << way;
-            EXPECT_SAME_BYTES(got.csv, c.csv) << how;
-            if (rereadable || cut_backable) {
-              EXPECT_EQ(got.capacity_after, got.capacity_before) << how << ", " << way;
-            }
-          });
+      EXPECT_SAME_BYTES(model::csv(c.book), c.csv) << c.name << ", the model";
+      forEachShape([&](const RecordShape& shape, auto convertTo) {
+        const std::string csv = model::csv(c.book, shape);
+        for (bool rereadable : {false, true}) {
+          for (bool cut_backable : {false, true}) {
+            forEachWay(size.read_sizes, [&](const Way& way) {
+              Conversion got = convertTo(c.book, {.way = way,
+                                                  .block_size = size.block_size,
+                                                  .book_rereadable = rereadable,
+                                                  .csv_cut_backable = cut_backable});
+              std::string how = std::string(c.name) +
+                                (rereadable ? ", book a file" : ", book a pipe") +
+                                (cut_backable ? ", csv a file" : ", csv a pipe") + ", block " +
+                                std::to_string(size.block_size);
+              EXPECT_EQ(got.result, ConvertResult::kDone) << how << ", " << way;
+              EXPECT_SAME_BYTES(got.csv, csv) << how;
+              if (rereadable || cut_backable) {
+                EXPECT_EQ(got.capacity_after, got.capacity_before) << how << ", " << way;
+              }
+            });
+          }
         }
-      }
+      });
     }
   }
 }
@@ -274,7 +303,9 @@ TEST(EntryAssemblerTest, LongLinesNeedNoMoreMemory) {
 // begin chunks before the wide run ends; entries longer than the CSV buffer
 // of 64-byte blocks whose current column is empty, or not, at a block edge;
 // and the look-ahead reading CR LF split across its reads, with a Ctrl-Z
-// after the line ends, before the third line's text or after it.
+// after the line ends, before the third line's text or after it. On every
+// record shape: a padded last line must know whether it had text before the
+// block's edge.
 TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
   struct Case {
     std::string name;
@@ -291,6 +322,8 @@ TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
                      "A,B,C\r\n" + column + ", ,c\r\nD,E,F\r\n"});
     cases.push_back({"empty first column" + at, line + "\r\n" + line + "\r\n\r\n\r\nE\r\nF\r\n",
                      column + "," + column + ",\r\n ,E,F\r\n"});
+    cases.push_back({"empty third column" + at, records + line + "\r\nb\r\n\r\nD\r\nE\r\nF\r\n",
+                     "A,B,C\r\n" + column + ",b,\r\nD,E,F\r\n"});
     cases.push_back({"wide run ends mid-line" + at, records + line + "\r\nb\nc\r\nD\r\nE\r\nF\r\n",
                      "A,B,C\r\n" + column + ",b,c\r\nD,E,F\r\n"});
     // Longer than the CSV buffer of 64-byte blocks: the entry streams.
@@ -313,23 +346,27 @@ TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
                      "A,B,C\r\n" + long_line + ",b,c"});
   }
   for (const Case& c : cases) {
-    for (std::size_t block_size : {std::size_t{64}, std::size_t{4096}}) {
-      for (bool rereadable : {false, true}) {
-        for (bool cut_backable : {false, true}) {
-          forEachWay({1, 7, 64}, [&](const Way& way) {
-            Conversion got = convert(c.book, {.way = way,
-                                              .block_size = block_size,
-                                              .book_rereadable = rereadable,
-                                              .csv_cut_backable = cut_backable});
-            const std::string how = c.name + ", blocks of " + std::to_string(block_size) +
-                                    (rereadable ? ", book a file" : ", book a pipe") +
-                                    (cut_backable ? ", csv a file, " : ", csv a pipe, ");
-            EXPECT_EQ(got.result, ConvertResult::kDone) << how << way;
-            EXPECT_SAME_BYTES(got.csv, c.csv) << how;
-          });
+    EXPECT_SAME_BYTES(model::csv(c.book), c.csv) << c.name << ", the model";
+    forEachShape([&](const RecordShape& shape, auto convertTo) {
+      const std::string csv = model::csv(c.book, shape);
+      for (std::size_t block_size : {std::size_t{64}, std::size_t{4096}}) {
+        for (bool rereadable : {false, true}) {
+          for (bool cut_backable : {false, true}) {
+            forEachWay({1, 7, 64}, [&](const Way& way) {
+              Conversion got = convertTo(c.book, {.way = way,
+                                                  .block_size = block_size,
+                                                  .book_rereadable = rereadable,
+                                                  .csv_cut_backable = cut_backable});
+              const std::string how = c.name + ", blocks of " + std::to_string(block_size) +
+                                      (rereadable ? ", book a file" : ", book a pipe") +
+                                      (cut_backable ? ", csv a file, " : ", csv a pipe, ");
+              EXPECT_EQ(got.result, ConvertResult::kDone) << how << way;
+              EXPECT_SAME_BYTES(got.csv, csv) << how;
+            });
+          }
         }
       }
-    }
+    });
   }
 }
 

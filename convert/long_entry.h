@@ -26,6 +26,15 @@
 
 namespace kavro {
 
+// What a look-ahead found of the unfinished entry: its line ends, the book's
+// end before them, or a read error.
+enum class Ahead { kFound, kNotFound, kError };
+
+// Looks ahead in `book`, which can be read again, for the line ends of the
+// entry at `place`, by the record shape of the conversion: lookAhead<Shape>
+// (look_ahead.h).
+using LookAheadFor = Ahead (*)(TextReader& book, ScanPath path, const EntryPlace& place);
+
 // How the unfinished entry goes on from block to block.
 enum class EntryState {
   kBuffered,                 // it waits, uncommitted, in the writer's buffer
@@ -44,9 +53,10 @@ class UnfinishedEntry {
   // Before a block that can give `more` bytes of CSV: when the buffered
   // entry would no longer fit the writer's buffer beside them, decides how
   // it goes on. The conversion's result if it ends now, nothing if it goes
-  // on.
+  // on. A book that can be read again is looked ahead in by `look_ahead`.
   [[nodiscard]] std::optional<ConvertResult> makeRoom(TextReader& book, TextWriter& csv,
-                                                      ScanPath path, std::size_t more);
+                                                      ScanPath path, std::size_t more,
+                                                      LookAheadFor look_ahead);
 
   // After a block: the entry stands at `place`, and `became_whole` says
   // whether an entry was whole in the block, which ends a long entry's way
@@ -60,7 +70,7 @@ class UnfinishedEntry {
 
  private:
   [[nodiscard]] std::optional<ConvertResult> takeLongEntry(TextReader& book, TextWriter& csv,
-                                                           ScanPath path);
+                                                           ScanPath path, LookAheadFor look_ahead);
   void startStreaming(TextWriter& csv, EntryState state);
   void commitStreamed(TextWriter& csv);
 

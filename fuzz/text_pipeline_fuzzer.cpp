@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through TextReader and EntryAssembler into an
 // in-memory TextWriter, in reads of arbitrary sizes, on every scanning path
-// this processor has, and compares the CSV with a deliberately plain model of
-// the rules; it also reads the same bytes as the console does, name by name
-// with LineReader, and compares those names with the model's lines. Any
-// difference aborts, naming the path.
+// this processor has and for the tool's record shape and others
+// (convert/record_shape_testing.h), and compares the CSV with a deliberately
+// plain model of the rules for that shape; it also reads the same bytes as
+// the console does, name by name with LineReader, and compares those names
+// with the model's lines. Any difference aborts, naming the path and the
+// shape.
 //
 // The streams are built with small blocks and buffers, so that short inputs
 // reach every boundary of them, and every way of handling an entry that
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "convert/entry_assembler.h"
+#include "convert/record_shape_testing.h"
 #include "host/memory_stream.h"
 #include "tests/rules_model.h"
 #include "textio/line_reader.h"
@@ -100,8 +103,12 @@ namespace {
 
 enum class Failure { kNone, kRead, kReadAt, kWrite };
 
+// The shape being tried, for a failure to name.
+const char* shape_name = "";
+
 [[noreturn]] void fail(kavro::ScanPath path, const char* what) {
-  std::fprintf(stderr, "%s on the %s path\n", what, std::string(kavro::nameOf(path)).c_str());
+  std::fprintf(stderr, "%s on the %s path, %s\n", what, std::string(kavro::nameOf(path)).c_str(),
+               shape_name);
   std::abort();
 }
 
@@ -110,8 +117,9 @@ enum class Failure { kNone, kRead, kReadAt, kWrite };
                                 std::string_view expected) {
   const std::size_t at = static_cast<std::size_t>(
       std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
-  std::fprintf(stderr, "%s on the %s path at byte %zu: %zu bytes, expected %zu\n", what,
-               std::string(kavro::nameOf(path)).c_str(), at, got.size(), expected.size());
+  std::fprintf(stderr, "%s on the %s path, %s, at byte %zu: %zu bytes, expected %zu\n", what,
+               std::string(kavro::nameOf(path)).c_str(), shape_name, at, got.size(),
+               expected.size());
   std::abort();
 }
 
@@ -120,64 +128,60 @@ bool startsWith(std::string_view text, std::string_view start) {
 }
 
 // Whether `csv` is what the model makes of the book's first n bytes, for
-// some n: its whole records, and the text of a third line begun. The model's
+// some n: its whole records, and the text of a last line begun. The model's
 // CSV grows with n, so a binary search finds the one n it could be.
-bool wholeRecordsOf(std::string_view book, std::string_view csv) {
+bool wholeRecordsOf(std::string_view book, std::string_view csv, const kavro::RecordShape& shape) {
   std::size_t low = 0;
   std::size_t high = book.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (kavro::model::csv(book.substr(0, middle)).size() < csv.size()) {
+    if (kavro::model::csv(book.substr(0, middle), shape).size() < csv.size()) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  return kavro::model::csv(book.substr(0, low)) == csv;
+  return kavro::model::csv(book.substr(0, low), shape) == csv;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::uint8_t layout = data[0];
-  std::size_t pattern_length = std::min<std::size_t>(layout % 8, size - 1);
-  const bool rereadable = (layout & 0x08) != 0;
-  const bool cut_backable = (layout & 0x10) != 0;
-  const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
+// One input, as its layout byte and the bytes after it say.
+struct Input {
+  std::string_view book;
   std::vector<std::size_t> sizes;
-  for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
-  std::size_t used = 1 + pattern_length;
-  Failure failure = Failure::kNone;
-  std::size_t failure_code = 0;
-  if ((layout & 0x80) != 0) {
-    const std::uint8_t which = used < size ? data[used] : 0;
-    const std::uint8_t where = used + 1 < size ? data[used + 1] : 0;
-    used = std::min(size, used + 2);
-    failure = static_cast<Failure>(1 + which % 3);
-    failure_code = (std::size_t{which} / 3) << 8 | where;
-  }
-  std::string_view book(reinterpret_cast<const char*>(data) + used, size - used);
+  bool rereadable;
+  bool cut_backable;
+  std::size_t block_size;
+  Failure failure;
+  std::size_t failure_code;
+};
 
-  const std::string expected = kavro::model::csv(book);
+// Converts the input's book on every path with an assembler of `Shape`, and
+// checks the CSV and the result against the model of that shape.
+template <const kavro::RecordShape& Shape>
+void convertOnEveryPath(const Input& input) {
+  const std::string_view book = input.book;
+  const Failure failure = input.failure;
+  const bool rereadable = input.rereadable;
+  const bool cut_backable = input.cut_backable;
+  const std::string expected = kavro::model::csv(book, Shape);
   // Where the failure strikes: a read at that byte of the book, a read again
   // from there, a write past that byte of the CSV.
   const std::size_t fail_at =
-      failure_code % ((failure == Failure::kWrite ? expected.size() : book.size()) + 1);
-  const std::size_t name_capacity = sizes.empty() ? 100 : 2 + sizes[0] % 700;
+      input.failure_code % ((failure == Failure::kWrite ? expected.size() : book.size()) + 1);
   for (kavro::ScanPath path : kPaths) {
     kavro::MemorySink sink(failure == Failure::kWrite ? fail_at : kavro::MemorySink::kUnlimited);
     sink.setCutBackable(cut_backable);
     kavro::MemorySource source(
-        book, sizes, failure == Failure::kRead ? fail_at : kavro::MemorySource::kNoFailure);
+        book, input.sizes, failure == Failure::kRead ? fail_at : kavro::MemorySource::kNoFailure);
     source.setRereadable(rereadable);
     if (failure == Failure::kReadAt) source.failReadsAtFrom(fail_at);
     kavro::ConvertResult result;
     bool flushed;
     {
-      kavro::TextReader reader(source, block_size);
-      kavro::TextWriter writer(sink, kavro::EntryAssembler::csvBufferSizeFor(block_size));
-      kavro::EntryAssembler assembler(path);
+      kavro::TextReader reader(source, input.block_size);
+      kavro::TextWriter writer(sink,
+                               kavro::EntryAssemblerFor<Shape>::csvBufferSizeFor(input.block_size));
+      kavro::EntryAssemblerFor<Shape> assembler(path);
       result = assembler.convertEntries(reader, writer);
       flushed = writer.flush();
     }
@@ -216,15 +220,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // stays unfinished.
       const bool may_keep_unfinished = rereadable && !cut_backable;
       if (failure == Failure::kRead) {
-        const std::string as_read = kavro::model::csv(book.substr(0, fail_at));
+        const std::string as_read = kavro::model::csv(book.substr(0, fail_at), Shape);
         if (may_keep_unfinished ? !startsWith(csv, as_read) : csv != as_read) {
           failDiffering(path, "after a read error, CSV is not the records read", csv, as_read);
         }
-      } else if (!may_keep_unfinished && !wholeRecordsOf(book, csv)) {
+      } else if (!may_keep_unfinished && !wholeRecordsOf(book, csv, Shape)) {
         fail(path, "after a failed read again, CSV holds more than whole records");
       }
     }
-    checkNames(book, sizes, name_capacity, path);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t layout = data[0];
+  std::size_t pattern_length = std::min<std::size_t>(layout % 8, size - 1);
+  const bool rereadable = (layout & 0x08) != 0;
+  const bool cut_backable = (layout & 0x10) != 0;
+  const std::size_t block_size = kBlockSizes[(layout >> 5) & 3];
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 1; i <= pattern_length; ++i) sizes.push_back(readSizeOf(data[i]));
+  std::size_t used = 1 + pattern_length;
+  Failure failure = Failure::kNone;
+  std::size_t failure_code = 0;
+  if ((layout & 0x80) != 0) {
+    const std::uint8_t which = used < size ? data[used] : 0;
+    const std::uint8_t where = used + 1 < size ? data[used + 1] : 0;
+    used = std::min(size, used + 2);
+    failure = static_cast<Failure>(1 + which % 3);
+    failure_code = (std::size_t{which} / 3) << 8 | where;
+  }
+  std::string_view book(reinterpret_cast<const char*>(data) + used, size - used);
+
+  const std::size_t name_capacity = sizes.empty() ? 100 : 2 + sizes[0] % 700;
+  const Input input{book, sizes, rereadable, cut_backable, block_size, failure, failure_code};
+  kavro::testing::forEachShape([&]<const kavro::RecordShape & Shape>(const char* name) {
+    shape_name = name;
+    convertOnEveryPath<Shape>(input);
+  });
+  for (kavro::ScanPath path : kPaths) checkNames(book, sizes, name_capacity, path);
   return 0;
 }

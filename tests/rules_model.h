@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/record_shape.h"
+
 namespace kavro::model {
 
 // DOS text: the text ends at the first Ctrl-Z, every CR before it is
@@ -37,23 +39,26 @@ inline std::vector<std::string> lines(std::string_view raw) {
   return lines;
 }
 
-// Every three lines one record: the first and second less their LF (a space
-// if that leaves nothing) and a comma each, then the third whole; a trailing
-// group of one or two lines is dropped; every LF written CR LF.
-inline std::string csv(std::string_view raw) {
+// Every lines_per_entry lines one record: each line less its LF (what an
+// empty line becomes if that leaves nothing), the joiner between them, the
+// record's end after the last line's LF; a last line without LF has no
+// record's end; a trailing group short of the last line is dropped.
+inline std::string csv(std::string_view raw, const RecordShape& shape = kRecordShape) {
   const std::vector<std::string> all = lines(raw);
-  auto column = [](const std::string& line) {
-    std::string cut = line.substr(0, line.size() - (line.back() == '\n' ? 1 : 0));
-    return cut.empty() ? std::string(" ") : cut;
-  };
-  std::string records;
-  for (std::size_t i = 0; i + 2 < all.size(); i += 3) {
-    records += column(all[i]) + "," + column(all[i + 1]) + "," + all[i + 2];
-  }
+  const std::size_t per_entry = shape.lines_per_entry;
   std::string csv;
-  for (char c : records) {
-    if (c == '\n') csv += '\r';
-    csv += c;
+  for (std::size_t first = 0; first + per_entry <= all.size(); first += per_entry) {
+    for (std::size_t i = 0; i < per_entry; ++i) {
+      const std::string& line = all[first + i];
+      const bool ended = line.back() == '\n';
+      const std::string text = line.substr(0, line.size() - (ended ? 1 : 0));
+      csv += text.empty() ? std::string(shape.empty_line_becomes[i]) : text;
+      if (i + 1 < per_entry) {
+        csv += shape.joiner;
+      } else if (ended) {
+        csv += shape.record_end;
+      }
+    }
   }
   return csv;
 }

@@ -26,7 +26,7 @@ namespace kavro {
 class TextWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  static constexpr std::string_view kLineEnd = dos::kRecordEnd;
+  static constexpr std::string_view kLineEnd = dos::kLineEnd;
   // Bytes past a reserved area that a caller's wide store may scribble on.
   static constexpr std::size_t kScanSlack = scan::kSlack;
   // A chunk stored where the reserved room ends, on either scanning path,

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// EntryAssemblerFor<Shape>::convertEntries: the block loop over the book,
+// and the way out to long entries, for records of any shape. Included where
+// an assembler is made: entry_assembler.cpp makes the tool's own, tests make
+// others.
+#pragma once
+
+#include <optional>
+
+#include "convert/entry_assembler.h"
+#include "convert/long_entry.h"
+#include "convert/look_ahead.h"
+#include "convert/record_builder.h"
+#include "textio/block_translator.h"
+
+namespace kavro {
+
+template <const RecordShape& Shape>
+ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWriter& csv) {
+  UnfinishedEntry entry;
+  for (;;) {
+    const FillStatus status = book.fill();
+    if (status == FillStatus::kError) return entry.end(ConvertResult::kReadError, csv);
+    // The end: an entry still short of its last line is never committed.
+    if (status == FillStatus::kEnd) return entry.end(ConvertResult::kDone, csv);
+
+    const RawBytes raw = book.waiting();
+    const std::size_t more = kMaxOutputPerInputByte * raw.size();
+    if (std::optional<ConvertResult> ended =
+            entry.makeRoom(book, csv, path_, more, &lookAhead<Shape>)) {
+      return *ended;
+    }
+    char* start = csv.reserve(entry.place().kept, more);
+    if (start == nullptr) return ConvertResult::kOutOfMemory;
+    if (csv.failed()) return entry.end(ConvertResult::kWriteError, csv);
+
+    auto builder = RecordBuilder<Shape>::resuming(start, entry.place());
+    book.consume(translateBlock(path_, raw.begin, builder));
+    const bool became_whole = builder.entryIsWhole();
+    csv.commit(static_cast<std::size_t>(builder.wholeEnd(start) - start));
+    entry.carryOn(csv, builder.place(start), became_whole);
+  }
+}
+
+}  // namespace kavro

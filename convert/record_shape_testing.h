@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// For tests and the fuzzer: record shapes besides the tool's own, each built
+// into an assembler of its own, so that the converter is seen to follow its
+// one description whatever it says; and a way to run a check on each shape.
+#pragma once
+
+#include "convert/block_loop.h"
+#include "convert/record_shape.h"
+
+namespace kavro::testing {
+
+// The tool's shape with an empty last line padded too: wide chunks are then
+// declined for an empty line of any kind, and an empty third line writes
+// more than its record's end.
+inline constexpr RecordShape kPaddedLastLine{
+    .lines_per_entry = 3,
+    .empty_line_becomes = {" ", " ", " "},
+    .joiner = ',',
+    .record_end = dos::kLineEnd,
+};
+
+// Four lines, the columns padded unlike each other, the last with more than
+// a byte, another joiner: the builder's tables, its test for declining a
+// chunk and its padding are of no shape written by hand.
+inline constexpr RecordShape kFourLines{
+    .lines_per_entry = 4,
+    .empty_line_becomes = {"", "-", "", "n/a"},
+    .joiner = ';',
+    .record_end = dos::kLineEnd,
+};
+
+// check.template operator()<Shape>(name) for the tool's own shape and the
+// others above, `name` saying which.
+template <typename Check>
+void forEachShape(Check check) {
+  check.template operator()<kRecordShape>("the tool's record shape");
+  check.template operator()<kPaddedLastLine>("record shape: the last line padded too");
+  check.template operator()<kFourLines>("record shape: four lines");
+}
+
+}  // namespace kavro::testing
