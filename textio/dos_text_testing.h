@@ -4,6 +4,7 @@
 // Shift-JIS bytes. What each reads as is the model's (tests/rules_model.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ inline std::vector<DosText> dosTexts() {
       {"shift-jis passes unchanged",
        "\x83t\x83@\x83"
        "C\x83\x8b\r\n"s},
+  };
+}
+
+// Inputs whose source fails after `fail_after` bytes, read `read_size` at a
+// time: a reader must report the error, and report it again at every later
+// read.
+struct FailingRead {
+  std::string input;
+  std::size_t read_size;
+  std::size_t fail_after;
+};
+
+inline std::vector<FailingRead> failingReads() {
+  return {
+      {"AB\nCD\nEF\n", 2, 0},
+      {"AB\nCD\nEF\n", 2, 3},
+      {"AB\nCD\nEF\n", 2, 5},
+      {"abc", 1, 2},
   };
 }
 

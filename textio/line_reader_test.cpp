@@ -145,18 +145,7 @@ TEST(LineReaderTest, TranslatesNamesWhereverReadsFall) {
 
 // A read error ends the input, and every later read reports it again.
 TEST(LineReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
-  struct Case {
-    std::string input;
-    std::size_t read_size;
-    std::size_t fail_after;
-  };
-  const Case cases[] = {
-      {"AB\nCD\nEF\n", 2, 0},
-      {"AB\nCD\nEF\n", 2, 3},
-      {"AB\nCD\nEF\n", 2, 5},
-      {"abc", 1, 2},
-  };
-  for (const Case& c : cases) {
+  for (const FailingRead& c : failingReads()) {
     MemorySource names_source(c.input, c.read_size, c.fail_after);
     LineReader names_reader(names_source);
     NameStatus last = NameStatus::kName;

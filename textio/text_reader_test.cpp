@@ -6,24 +6,14 @@
 #include <string>
 
 #include "host/memory_stream.h"
+#include "textio/dos_text_testing.h"
 
 namespace kavro {
 namespace {
 
 // A read error ends the input, and every later fill() reports it again.
 TEST(TextReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
-  struct Case {
-    std::string input;
-    std::size_t read_size;
-    std::size_t fail_after;
-  };
-  const Case cases[] = {
-      {"AB\nCD\nEF\n", 2, 0},
-      {"AB\nCD\nEF\n", 2, 3},
-      {"AB\nCD\nEF\n", 2, 5},
-      {"abc", 1, 2},
-  };
-  for (const Case& c : cases) {
+  for (const FailingRead& c : failingReads()) {
     MemorySource blocks_source(c.input, c.read_size, c.fail_after);
     blocks_source.setRereadable(true);
     TextReader blocks_reader(blocks_source, 4);
