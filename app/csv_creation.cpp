@@ -36,8 +36,8 @@ bool canHoldCsv(FileKind kind) {
 
 // Standard input's own pipe, FIFO or socket: the CSV would go to the tool's
 // own input, and a large one would fill it and wait for ever.
-bool isStandardInputsPipe(const HostFile& csv) {
-  return csv.kind() == FileKind::kPipe &&
+bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
+  return kind == FileKind::kPipe &&
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
@@ -53,9 +53,10 @@ ReadResult readUpTo(HostFile& file, std::uint64_t offset, char* buffer, std::siz
   return {got, false};
 }
 
-// What the existing file `csv` holds, against the book, by its bytes.
-CsvCreation byContent(HostFile& csv, HostFile& book) {
-  if (csv.kind() != FileKind::kRegular || book.kind() != FileKind::kRegular) {
+// What the existing file `csv`, of `kind`, holds, against the book, by its
+// bytes.
+CsvCreation byContent(HostFile& csv, FileKind kind, HostFile& book) {
+  if (kind != FileKind::kRegular || book.kind() != FileKind::kRegular) {
     return CsvCreation::kCreated;  // no alias of a pipe or device is a regular file
   }
   switch (compareFromStart(book, csv)) {
@@ -111,14 +112,16 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, HostFile
     case HostFile::WriteOpen::kOpenedExisting:
       break;
   }
-  // What was opened, looked at again: the name may have changed meanwhile.
+  // What was opened, looked at again, once: the name may have changed
+  // meanwhile.
+  const FileKind opened = csv.kind();
   CsvCreation verdict = CsvCreation::kCreated;
-  if (!canHoldCsv(csv.kind()) || isStandardInputsPipe(csv)) {
+  if (!canHoldCsv(opened) || isStandardInputsPipe(csv, opened)) {
     verdict = CsvCreation::kCannotCreate;
   } else if (compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
     verdict = CsvCreation::kIsTheBook;
   } else {
-    verdict = byContent(csv, book);
+    verdict = byContent(csv, opened, book);
   }
   // Always emptied: a size the host reports may be a stale cache's.
   if (verdict == CsvCreation::kCreated && !csv.emptyIfRegularFile()) {
