@@ -7,9 +7,11 @@
 // joiner) or, after an entry's last line, the record (what an empty line
 // becomes, then the record's end). It keeps where the unfinished entry
 // starts, whether the current line has text, and whether a record's end was
-// written, as it writes, in narrow and wide chunks alike: nothing reads the
-// book again to learn where it stands. The assembler commits whole records
-// and carries the rest to the next block as an EntryPlace.
+// written, as it writes. Where the entry starts is the one thing a run of
+// wide chunks leaves to its end: the run then finds the last record end
+// again in the last bytes it took, which costs less than keeping it chunk by
+// chunk. The assembler commits whole records and carries the rest to the
+// next block as an EntryPlace.
 #pragma once
 
 #include <bit>
@@ -27,6 +29,32 @@ namespace kavro {
 
 namespace records {
 
+// The byte to which the wide loop turns the CR of an empty line that
+// writes one byte when empty: the first such column's. Lines padded with
+// another byte, or with more than one, are the narrow loop's when empty.
+template <const RecordShape& Shape>
+constexpr char widePadOf() {
+  for (std::size_t line = 0; line < lastLine(Shape); ++line) {
+    if (Shape.empty_line_becomes[line].size() == 1) return Shape.empty_line_becomes[line][0];
+  }
+  return ' ';  // no column writes one byte: the pad is never written
+}
+
+// Whether the wide loop writes an empty line `line` by turning its CR LF
+// into the pad and the joiner: a column padded with widePadOf()'s byte.
+template <const RecordShape& Shape>
+constexpr bool padsWide(std::size_t line) {
+  return line != lastLine(Shape) && Shape.empty_line_becomes[line].size() == 1 &&
+         Shape.empty_line_becomes[line][0] == widePadOf<Shape>();
+}
+
+// Whether a wide chunk where line `line` ends empty is declined: the line
+// writes something when empty that its CR LF cannot become in place.
+template <const RecordShape& Shape>
+constexpr bool declinedWhenEmpty(std::size_t line) {
+  return !Shape.empty_line_becomes[line].empty() && !padsWide<Shape>(line);
+}
+
 // What the wide loop looks up for each chunk, in one table so that one
 // register holds where it is. Indexed by the entry's line at the chunk's
 // start; bit k stands for the chunk's k-th line end, counted in order, which
@@ -35,9 +63,10 @@ template <const RecordShape& Shape>
 struct WideTables {
   // The line ends that close records.
   std::uint64_t record_ends[Shape.lines_per_entry];
-  // The line ends of lines that write something when empty: a chunk where
-  // one of them ends an empty line is declined.
+  // The line ends of lines that padsWide(): padded when their line is empty.
   std::uint64_t padded_ends[Shape.lines_per_entry];
+  // The line ends of lines that are declinedWhenEmpty().
+  std::uint64_t declined_ends[Shape.lines_per_entry];
   // The entry's line after n more line ends, for every n a chunk can add.
   std::uint8_t line_after[Shape.lines_per_entry + scan::kWideChunkSize];
 };
@@ -49,10 +78,10 @@ constexpr WideTables<Shape> wideTablesOf() {
   for (std::size_t line = 0; line < kLines; ++line) {
     for (std::size_t k = 0; k < scan::kWideChunkSize; ++k) {
       const std::size_t ended = (line + k) % kLines;
-      if (ended == lastLine(Shape)) tables.record_ends[line] |= std::uint64_t{1} << k;
-      if (!Shape.empty_line_becomes[ended].empty()) {
-        tables.padded_ends[line] |= std::uint64_t{1} << k;
-      }
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      if (ended == lastLine(Shape)) tables.record_ends[line] |= bit;
+      if (padsWide<Shape>(ended)) tables.padded_ends[line] |= bit;
+      if (declinedWhenEmpty<Shape>(ended)) tables.declined_ends[line] |= bit;
     }
   }
   for (std::size_t n = 0; n < std::size(tables.line_after); ++n) {
@@ -61,26 +90,29 @@ constexpr WideTables<Shape> wideTablesOf() {
   return tables;
 }
 
-// Which line ends of a wide chunk write something when their line is empty,
-// so that the chunk is declined if one ends an empty line: none, every one,
-// the columns' (those that are joined), or some other set, looked up.
-enum class Padded { kNone, kEvery, kColumns, kLookedUp };
+// Which of a wide chunk's line ends a set of lines holds, by the cheapest
+// means its lines allow: none, those that close records, the columns', every
+// one, or some other set, looked up and deposited.
+enum class EndSet { kNone, kRecords, kColumns, kEvery, kLookedUp };
 
-template <const RecordShape& Shape>
-constexpr Padded paddedOf() {
+template <const RecordShape& Shape, typename InSet>
+constexpr EndSet endSetOf(InSet in_set) {
   bool none = true;
   bool every = true;
+  bool records = true;
   bool columns = true;
   for (std::size_t line = 0; line < Shape.lines_per_entry; ++line) {
-    const bool padded = !Shape.empty_line_becomes[line].empty();
-    none = none && !padded;
-    every = every && padded;
-    columns = columns && padded == (line != lastLine(Shape));
+    const bool in = in_set(line);
+    none = none && !in;
+    every = every && in;
+    records = records && in == (line == lastLine(Shape));
+    columns = columns && in == (line != lastLine(Shape));
   }
-  return none      ? Padded::kNone
-         : every   ? Padded::kEvery
-         : columns ? Padded::kColumns
-                   : Padded::kLookedUp;
+  return none      ? EndSet::kNone
+         : every   ? EndSet::kEvery
+         : records ? EndSet::kRecords
+         : columns ? EndSet::kColumns
+                   : EndSet::kLookedUp;
 }
 
 // Whether every column but the last becomes the same when empty, so that
@@ -108,10 +140,15 @@ struct RecordBuilder {
   static_assert(records::checkShape<Shape>());
   static constexpr std::size_t kLastLine = records::lastLine(Shape);
   static constexpr records::WideTables<Shape> kWide = records::wideTablesOf<Shape>();
-  static constexpr records::Padded kPadded = records::paddedOf<Shape>();
+  static constexpr records::EndSet kPaddedSet =
+      records::endSetOf<Shape>([](std::size_t line) { return records::padsWide<Shape>(line); });
+  static constexpr records::EndSet kDeclinedSet = records::endSetOf<Shape>(
+      [](std::size_t line) { return records::declinedWhenEmpty<Shape>(line); });
 
   // A column's line end becomes this, taken whole in a wide chunk or not.
   static constexpr char kJoiner = Shape.joiner;
+  // The CR of an empty column that the wide loop pads becomes this.
+  static constexpr char kPad = records::widePadOf<Shape>();
 
   char* out;
   // Past the last record's end written, where the unfinished entry starts;
@@ -127,6 +164,10 @@ struct RecordBuilder {
   // The entry's line that the text now copied belongs to. A size_t, since it
   // indexes the tables above in the wide loop.
   std::size_t line;
+  // In a run of wide chunks: whether a record ended (their bit patterns,
+  // or-ed) in a chunk taken since `entry` was last set, which endCrLfRun()
+  // then sets.
+  std::uint64_t records_since = 0;
 
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
@@ -170,37 +211,58 @@ struct RecordBuilder {
 
   bool lineIsEmpty() const { return out == column; }
 
-  // A chunk of 64 bytes whose line ends are all CR LF: a column's CR LF is
-  // joined into the joiner, the last line's is the record's own and stays.
-  // Declined when a line that writes something when empty ends empty in it.
+  // A chunk of 64 bytes whose line ends are all CR LF: a column's CR LF
+  // becomes the joiner, or, ending an empty line padded with kPad, kPad and
+  // the joiner; the last line's is the record's own and stays. Declined when
+  // a line that writes something else when empty ends empty in it.
   template <typename Wide>
-  [[gnu::always_inline]] bool joinCrLfChunk(const CrLfChunk& chunk, std::uint64_t& joins) {
-    const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], chunk.line_ends);
-    joins = chunk.line_ends ^ record_ends;  // the columns' line ends
-    if ((paddedEnds<Wide>(chunk.line_ends, joins) & chunk.ends_two_before) != 0) return false;
-    line = kWide.line_after[line + static_cast<unsigned>(std::popcount(chunk.line_ends))];
+  [[gnu::always_inline]] bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
+    const std::uint64_t lfs = chunk.line_ends;
+    const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], lfs);
+    const std::uint64_t columns = lfs ^ record_ends;  // the columns' line ends
+    const std::uint64_t empty = lfs & chunk.ends_two_before;
+    const std::uint64_t declined =
+        endsIn<Wide, kDeclinedSet>(kWide.declined_ends, lfs, record_ends, columns);
+    if ((declined & empty) != 0) return false;
+    edit.columns = columns;
+    edit.pads = endsIn<Wide, kPaddedSet>(kWide.padded_ends, lfs, record_ends, columns) & empty;
+    records_since |= record_ends;
+    line = kWide.line_after[line + static_cast<unsigned>(std::popcount(lfs))];
     return true;
   }
 
-  // The chunk of joinCrLfChunk() was copied, up to `out`. The entry starts
-  // past its last record end, if it had one. The chunk's bytes past that
-  // were copied as they stand, but for one byte less for each column closed
-  // since, which `line` counts.
+  // A chunk of joinCrLfChunk() with pads was copied, up to `out`. The entry
+  // starts past its last record end, if it had one: the bytes after that
+  // end were copied as they stand, but for one byte less for each column
+  // among them that was not padded. Chunks without pads leave this to
+  // endCrLfRun(), which finds it again for them alone.
   template <typename Wide>
-  [[gnu::always_inline]] void tookCrLfChunk(std::uint64_t line_ends, std::uint64_t joins) {
-    const std::uint64_t record_ends = line_ends ^ joins;
-    if (record_ends == 0) return;
-    constexpr std::ptrdiff_t kLastByte = scan::kWideChunkSize - 1;
-    entry = out + (static_cast<std::ptrdiff_t>(scan::lastHit(record_ends) + line) - kLastByte);
+  void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit) {
+    const std::uint64_t record_ends = chunk.line_ends ^ edit.columns;
+    if (record_ends != 0) {
+      const std::size_t last_end = scan::lastHit(record_ends);
+      const std::uint64_t joined = edit.columns ^ edit.pads;
+      entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end);
+    }
+    records_since = 0;
   }
 
-  // Ends a run of wide chunks, given the LFs of the last one it took (as
-  // translateBlock()'s LineSink says). Past the last LF the chunk was copied
-  // as it stands: the line's text starts there. A line with no line end in
+  // Ends a run of wide chunks that ended before `end` in the book, given the
+  // LFs of the last one it took (as translateBlock()'s LineSink says).
+  //
+  // If a record ended in a chunk taken without pads since `entry` was set,
+  // the last such end is the LF that `line` LFs follow, all of them
+  // columns', joined: it is found again in the book, going back from `end`,
+  // most often in the last chunk. Past the last LF the chunk was copied as
+  // it stands: the line's text starts there. A line with no line end in
   // that chunk has text, and the builder does not look further back for
   // where it starts.
   template <typename Wide>
-  void endCrLfRun(std::uint64_t last_line_ends) {
+  void endCrLfRun(const char* end, std::uint64_t last_line_ends) {
+    if (records_since != 0) {
+      entry = out - afterLastRecordEnd<Wide>(end);
+      records_since = 0;
+    }
     if (last_line_ends != 0) {
       column = out - std::countl_zero(last_line_ends);
     } else if (!lineIsEmpty()) {
@@ -230,18 +292,41 @@ struct RecordBuilder {
     out += bytes.size();
   }
 
-  // The line ends of `line_ends` whose lines write something when empty.
+  // How many bytes were written for the book's bytes after the last record
+  // end before `end`, which lies in a chunk of this run taken without pads
+  // after the last with them: those bytes, less one for each of the `line`
+  // joined column ends among them.
   template <typename Wide>
-  [[gnu::always_inline]] std::uint64_t paddedEnds(std::uint64_t line_ends,
-                                                  std::uint64_t joins) const {
-    if constexpr (kPadded == records::Padded::kNone) {
+  std::size_t afterLastRecordEnd(const char* end) const {
+    std::size_t wanted = line + 1;  // the LF wanted, counted back from `end`
+    for (const char* chunk = end - scan::kWideChunkSize;; chunk -= scan::kWideChunkSize) {
+      const std::uint64_t lfs = Wide::classify(chunk, dos::kLf, dos::kCr, dos::kCtrlZ).first;
+      const auto found = static_cast<std::size_t>(std::popcount(lfs));
+      if (found >= wanted) {
+        const std::uint64_t record_end = Wide::deposit(std::uint64_t{1} << (found - wanted), lfs);
+        const std::size_t at = static_cast<std::size_t>(std::countr_zero(record_end));
+        return static_cast<std::size_t>(end - (chunk + at + 1)) - line;
+      }
+      wanted -= found;
+    }
+  }
+
+  // The line ends of a chunk that a set of lines (EndSet) holds, given the
+  // chunk's line ends, those that close records and the columns'.
+  template <typename Wide, records::EndSet kSet>
+  [[gnu::always_inline]] std::uint64_t endsIn(const std::uint64_t (&table)[Shape.lines_per_entry],
+                                              std::uint64_t lfs, std::uint64_t record_ends,
+                                              std::uint64_t columns) const {
+    if constexpr (kSet == records::EndSet::kNone) {
       return 0;
-    } else if constexpr (kPadded == records::Padded::kEvery) {
-      return line_ends;
-    } else if constexpr (kPadded == records::Padded::kColumns) {
-      return joins;
+    } else if constexpr (kSet == records::EndSet::kRecords) {
+      return record_ends;
+    } else if constexpr (kSet == records::EndSet::kColumns) {
+      return columns;
+    } else if constexpr (kSet == records::EndSet::kEvery) {
+      return lfs;
     } else {
-      return Wide::deposit(kWide.padded_ends[line], line_ends);
+      return Wide::deposit(table[line], lfs);
     }
   }
 };

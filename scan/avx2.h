@@ -53,24 +53,38 @@ struct Kernels {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
-  // Copies the 64 bytes at `in` to `out`, joining each byte marked in
-  // `joins` into the byte written before it: the marked byte is dropped, and
-  // the one before it becomes `joiner` (for a mark on the first byte, that is
-  // the byte before `out`). Returns the end of what it wrote. Each stretch
-  // between marks is copied with one 64-byte store, its surplus overwritten
-  // by what follows.
-  KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t joins,
-                                          char joiner) {
-    const char* from = in;  // the first byte not yet copied
-    for (; joins != 0; joins &= joins - 1) {
-      const char* before = in + _tzcnt_u64(joins) - 1;
-      copyChunk(out, from);
-      out += before - from;
-      *out++ = joiner;
-      from = before + 2;
+  // Copies the 64 bytes at `in` to `out`, making each byte marked in
+  // `marks` bytes.joiner and, for those also in `pads`, the byte before it
+  // bytes.pad; the byte before each mark not padded is dropped (for a mark
+  // on the first byte, that is the byte before `out`). Marks stand on
+  // bytes.marked, each after a bytes.before, never next to each other.
+  // Returns the end of what it wrote.
+  //
+  // Each mark not padded is joined with the byte before it: each stretch
+  // between them is copied with one 64-byte store, its surplus overwritten
+  // by what follows, byte i of the chunk going to `out + (i - dropped)`, and
+  // the byte before the mark becomes the joiner. Pads, which are rare, are
+  // written over the copy.
+  KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
+                                          std::uint64_t pads, const JoinBytes& bytes) {
+    const std::uint64_t joins = marks ^ pads;
+    std::ptrdiff_t dropped = 0;
+    std::ptrdiff_t from = 0;  // the first byte of the chunk not yet copied
+    for (std::uint64_t left = joins; left != 0; left &= left - 1) {
+      const auto joined = static_cast<std::ptrdiff_t>(_tzcnt_u64(left));
+      copyChunk(out + (from - dropped), in + from);
+      out[joined - 1 - dropped] = bytes.joiner;
+      ++dropped;
+      from = joined + 1;
     }
-    copyChunk(out, from);
-    return out + (in + kWideChunkSize - from);
+    copyChunk(out + (from - dropped), in + from);
+    for (; pads != 0; pads &= pads - 1) {
+      const unsigned at = static_cast<unsigned>(_tzcnt_u64(pads));
+      char* const padded = out + at - _mm_popcnt_u64(_bzhi_u64(joins, at));
+      padded[-1] = bytes.pad;
+      padded[0] = bytes.joiner;
+    }
+    return out + (kWideChunkSize - dropped);
   }
 
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.

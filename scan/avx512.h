@@ -38,18 +38,24 @@ struct Kernels {
             _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(third)) != 0};
   }
 
-  // As avx2::Kernels::copyJoining(): the bytes at `in`, each marked byte
-  // joined into the byte written before it (before `out`, for a mark on the
-  // first byte), which becomes `joiner`. Returns the end of what it wrote.
-  KAVRO2CSV_AVX512 static char* copyJoining(char* out, const char* in, std::uint64_t joins,
-                                            char joiner) {
+  // As avx2::Kernels::copyJoining(): the byte before each mark not padded
+  // is dropped (for a mark on the first byte, the byte before `out`: the
+  // copy then starts a byte earlier), each marked byte is made the joiner,
+  // and the byte before each padded one the pad. One compress, on a
+  // register: its form that stores is slow on some processors.
+  KAVRO2CSV_AVX512 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
+                                            std::uint64_t pads, const JoinBytes& bytes) {
     const __m512i chunk = _mm512_loadu_si512(in);
-    const __m512i joined = _mm512_mask_mov_epi8(chunk, joins >> 1, _mm512_set1_epi8(joiner));
-    // The compress runs on registers: its form that stores is slow on some
-    // processors.
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~joins, joined));
-    if ((joins & 1) != 0) [[unlikely]]
-      out[-1] = joiner;
+    // Each edited byte looked up by its low four bits (joinBytesCanBeTold()):
+    // bytes.marked to the joiner, bytes.before to the pad. The byte before a
+    // mark not padded is dropped, so the pad it may become is never written.
+    const __m512i table = _mm512_mask_mov_epi8(
+        _mm512_set1_epi8(bytes.joiner), std::uint64_t{0x0001000100010001} << (bytes.before & 15),
+        _mm512_set1_epi8(bytes.pad));
+    const __m512i edited = _mm512_mask_shuffle_epi8(chunk, marks | marks >> 1, table, chunk);
+    const std::uint64_t joins = marks ^ pads;
+    _mm512_storeu_si512(out - (joins & 1), _mm512_maskz_compress_epi8(~(joins >> 1), edited));
+    if ((pads & 1) != 0) out[-1] = bytes.pad;
     return out + (kWideChunkSize - static_cast<unsigned>(std::popcount(joins)));
   }
 

@@ -5,10 +5,10 @@
 //
 // A narrow path (portable.h, sse2.h, neon.h) offers, as the static members
 // of its Kernels, a Chunk of kChunkSize bytes and load(), store() and
-// matchAny(). A wide path (avx2.h, avx512.h) offers
-// classify(), copyJoining() and deposit() for kWideChunkSize bytes, and
-// names the narrow Kernels it leaves other chunks to. Match functions return
-// a mask with bit i set when byte i matches. Kernels only classify, copy and
+// matchAny(). A wide path (avx2.h, avx512.h) offers classify(),
+// copyJoining() and deposit() for kWideChunkSize bytes, and names the narrow
+// Kernels it leaves other chunks to. Match functions return a mask with bit i
+// set when byte i matches. Kernels only classify, copy and
 // deposit: the bytes to look for are given to them. Callers make sure that a
 // whole chunk can be read and written where they load and store.
 #pragma once
@@ -67,5 +67,21 @@ struct WideMasks {
   std::uint64_t second;
   bool any_third;
 };
+
+// What a wide path's copyJoining() is told of the bytes it joins: the byte
+// that each mark stands on and the byte before it, which differ in their low
+// four bits and are below 0x80, and what a joined or padded pair becomes.
+struct JoinBytes {
+  char marked;
+  char before;
+  char joiner;
+  char pad;
+};
+
+constexpr bool joinBytesCanBeTold(const JoinBytes& bytes) {
+  return static_cast<unsigned char>(bytes.marked) < 0x80 &&
+         static_cast<unsigned char>(bytes.before) < 0x80 &&
+         (bytes.marked & 15) != (bytes.before & 15);
+}
 
 }  // namespace kavro::scan

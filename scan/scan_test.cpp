@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -80,12 +81,18 @@ TEST(ByteScanTest, NarrowKernelsDoWhatPlainLoopsDo) {
 }
 
 // What a wide path's copyJoining() writes, as a plain loop writes it: each
-// marked byte dropped, and the byte written before it made the joiner.
-std::string expectedJoined(char before, const char* bytes, std::uint64_t joins, char joiner) {
+// byte marked in `joins` dropped, and the byte written before it made the
+// joiner; each byte marked in `pads` made the joiner, and the byte before it
+// the pad.
+std::string expectedJoined(char before, const char* bytes, std::uint64_t joins, std::uint64_t pads,
+                           char joiner, char pad) {
   std::string out(1, before);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
     if ((joins >> i & 1) != 0) {
       out.back() = joiner;
+    } else if ((pads >> i & 1) != 0) {
+      out.back() = pad;
+      out += joiner;
     } else {
       out += bytes[i];
     }
@@ -110,17 +117,31 @@ void checkWideKernels() {
           << "chunk at " << at;
     }
 
-    // Joins anywhere, the first byte and neighbours among them.
-    const std::uint64_t joins =
-        at % 2 == 0 ? plainMask(bytes, 64, [](char b) { return b == '\n'; }) : random() & random();
-    const char joiner = at % 3 == 0 ? ',' : '\n';
-    char room[4 * scan::kWideChunkSize];
-    char* out = room + scan::kWideChunkSize;
-    out[-1] = 'x';
-    const char* end = Wide::copyJoining(out, bytes, joins, joiner);
-    ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
-              expectedJoined('x', bytes, joins, joiner))
-        << "chunk at " << at << ", joins " << joins;
+    // Joins and pads where CR LFs would put them: marks anywhere but next to
+    // each other, the first byte among them, each on an LF after a CR.
+    for (int round = 0; round < 3; ++round) {
+      std::uint64_t marks =
+          round == 0 ? plainMask(bytes, 64, [](char b) { return b == '\n'; }) : random() & random();
+      if (round == 2) marks |= 1;
+      marks &= ~(marks << 1);
+      std::uint64_t pads = round == 0 ? 0 : marks & random();
+      const std::uint64_t joins = marks & ~pads;  // the marks not padded
+      char marked[scan::kWideChunkSize + scan::kSlack];
+      std::memcpy(marked, bytes, sizeof marked);
+      for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+        if ((marks >> i & 1) == 0) continue;
+        marked[i] = '\n';
+        if (i > 0) marked[i - 1] = '\r';
+      }
+      const char joiner = at % 3 == 0 ? ',' : ';';
+      char room[4 * scan::kWideChunkSize];
+      char* out = room + scan::kWideChunkSize;
+      out[-1] = '\r';
+      const char* end = Wide::copyJoining(out, marked, marks, pads, {'\n', '\r', joiner, ' '});
+      ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
+                expectedJoined('\r', marked, joins, pads, joiner, ' '))
+          << "chunk at " << at << ", joins " << joins << ", pads " << pads;
+    }
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {

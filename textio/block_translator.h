@@ -16,17 +16,18 @@
 // - the byte loop takes what the narrow loop finds awkward (a run of CRs);
 //   these two alone take a line, and stop at its LF;
 // - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every line end
-//   is a CR LF and that hold no Ctrl-Z: the sink decides which line ends are
-//   joined (the CR becomes its joiner, the LF goes) and which stay CR LF, and
-//   the chunk is copied so in one go. Other chunks go the narrow way, on the
-//   wide path's narrow kernels.
+//   is a CR LF and that hold no Ctrl-Z: the sink decides which line ends
+//   close columns (the CR goes, the LF becomes its joiner), which of those
+//   are padded (the CR becomes its pad) and which stay CR LF, and the chunk
+//   is copied so in one go. Other chunks go the narrow way, on the wide
+//   path's narrow kernels.
 //
 // A CR LF may straddle two wide chunks: the CR is the last byte of one, the
 // LF the first of the next. The wide loop alone deals with it: the CR is
-// copied as it stands, and then either the next chunk joins its LF into it
-// (the CR becomes the joiner: copyJoining() joins a mark on its first byte
-// into the byte before `out`) or keeps it, or, if the next chunk goes the
-// narrow way, the CR is taken back out, since that way drops it itself.
+// copied as it stands, and then the next chunk drops it or pads it
+// (copyJoining() edits the byte before `out` for a mark on its first byte)
+// or keeps it, or, if the next chunk goes the narrow way, the CR is taken
+// back out, since that way drops it itself.
 #pragma once
 
 #include <concepts>
@@ -72,17 +73,20 @@ concept TextSink = requires(Sink sink) {
 // endLine() adds, and whatever lies past the bytes written is scratch.
 // lineIsEmpty() says that no text of the current line has been taken yet.
 //
-// Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, joins) is given a
-// chunk's line ends as a CrLfChunk; it sets `joins` to the LFs to join with
-// kJoiner, or returns false to decline the chunk. The chunk is then copied
-// to `out`, each joined CR LF one byte and every other byte as it stands,
-// and tookCrLfChunk<Wide>(line_ends, joins) is told so, `out` past it.
-// endCrLfRun<Wide>(last_line_ends) ends a run, `out` past it, given the line
-// ends of the last chunk taken; if the run took none, an LF on the byte
-// before it if lineIsEmpty() was true then, else none. All are given the
-// wide path's kernels (scan/kernels.h). For example, at an entry's first
-// line, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5 and 8; RecordBuilder joins the
-// first two, and the chunk is copied as "A,B,C\r\n".
+// Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, edit) is given a
+// chunk's line ends as a CrLfChunk; it says in a CrLfEdit what becomes of
+// each CR LF, or returns false to decline the chunk. The chunk is then copied
+// to `out`, each column's CR LF one byte (kJoiner) or, padded, two (kPad,
+// kJoiner), and every other byte as it stands; if it had pads,
+// tookCrLfChunk<Wide>(chunk, edit) is told so, `out` past it.
+// endCrLfRun<Wide>(end, last_line_ends) ends a run, `out` past it, given
+// where its chunks end in the book and the line ends of the last chunk
+// taken; if the run took none, an LF on the byte before it if lineIsEmpty()
+// was true then, else none. All are given the wide path's kernels
+// (scan/kernels.h). For example, at an entry's first line, "A\r\nB\r\nC\r\n"
+// has LFs at bytes 2, 5 and 8; RecordBuilder makes the first two columns,
+// and the chunk is copied as "A,B,C\r\n"; "\r\nB\r\nC\r\n" has its first LF
+// padded too, and is copied as " ,B,C\r\n".
 struct CrLfChunk {
   // The chunk's LFs, bit i for byte i; each comes right after a CR.
   std::uint64_t line_ends;
@@ -91,16 +95,26 @@ struct CrLfChunk {
   std::uint64_t ends_two_before;
 };
 
+// What becomes of a wide chunk's CR LFs, by their LFs: a CR LF that is no
+// column's stays as it stands.
+struct CrLfEdit {
+  // Columns' line ends: the CR goes, the LF becomes kJoiner.
+  std::uint64_t columns;
+  // Those of them that are padded: the CR becomes kPad instead.
+  std::uint64_t pads;
+};
+
 template <typename Sink>
 concept LineSink = TextSink<Sink> &&
-    requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask, std::uint64_t& joins) {
+    requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask, CrLfEdit& edit) {
   requires !translation::kTakesOneLine<Sink>;
   { Sink::kJoiner } -> std::convertible_to<char>;
+  { Sink::kPad } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
-  { sink.template joinCrLfChunk<translation::AnyWideKernels>(chunk, joins) } -> std::same_as<bool>;
-  sink.template tookCrLfChunk<translation::AnyWideKernels>(mask, mask);
-  sink.template endCrLfRun<translation::AnyWideKernels>(mask);
+  { sink.template joinCrLfChunk<translation::AnyWideKernels>(chunk, edit) } -> std::same_as<bool>;
+  sink.template tookCrLfChunk<translation::AnyWideKernels>(chunk, edit);
+  sink.template endCrLfRun<translation::AnyWideKernels>(static_cast<const char*>(nullptr), mask);
 };
 
 namespace translation {
@@ -185,6 +199,11 @@ template <typename Narrow, LineSink Sink>
   return translateChunk<Narrow>(in + scan::kChunkSize, sink);
 }
 
+// What a wide chunk's marks stand on, and what the sink makes of them.
+template <LineSink Sink>
+inline constexpr scan::JoinBytes kJoinBytes{dos::kLf, dos::kCr, Sink::kJoiner, Sink::kPad};
+static_assert(scan::joinBytesCanBeTold({dos::kLf, dos::kCr, 0, 0}));
+
 // The wide loop: runs of CR LF chunks go to the sink whole, the rest the
 // narrow way, which ends at the block's sentinel.
 template <typename Wide, LineSink Sink>
@@ -210,16 +229,22 @@ template <typename Wide, LineSink Sink>
       // Every LF after a CR, and every CR before an LF.
       if (((masks.second << 1) | cr_carried) != line_ends) break;
       const CrLfChunk chunk{line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1))};
-      std::uint64_t joins;
-      if (!sink.template joinCrLfChunk<Wide>(chunk, joins)) break;
-      // An LF joined at the chunk's first byte turns the CR carried from the
-      // chunk before, last in `out`, into the joiner.
-      sink.out = Wide::copyJoining(sink.out, in, joins, Sink::kJoiner);
-      sink.template tookCrLfChunk<Wide>(line_ends, joins);
+      CrLfEdit edit;
+      if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
+      // A column's LF at the chunk's first byte drops the CR carried from
+      // the chunk before, last in `out`, or makes it the pad. Chunks with
+      // pads, rare, are copied apart, so that the others pay nothing for
+      // them.
+      if (edit.pads == 0) [[likely]] {
+        sink.out = Wide::copyJoining(sink.out, in, edit.columns, 0, kJoinBytes<Sink>);
+      } else {
+        sink.out = Wide::copyJoining(sink.out, in, edit.columns, edit.pads, kJoinBytes<Sink>);
+        sink.template tookCrLfChunk<Wide>(chunk, edit);
+      }
       cr_carried = masks.second >> kLastByte;
       last_line_ends = line_ends;
     }
-    sink.template endCrLfRun<Wide>(last_line_ends);
+    sink.template endCrLfRun<Wide>(in, last_line_ends);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
     block_sink = sink;
     if (const char* stop = translateWideChunkGenerally<typename Wide::Narrow>(in, block_sink)) {

@@ -23,18 +23,19 @@ using namespace std::string_literals;
 // its CR, which becomes the LF.
 struct LineFeedSink {
   static constexpr char kJoiner = '\n';
+  static constexpr char kPad = ' ';  // never written: no line end is padded
   char* out;
   void endLine() { *out++ = '\n'; }
   bool lineIsEmpty() const { return false; }
   template <typename Wide>
-  bool joinCrLfChunk(const CrLfChunk& chunk, std::uint64_t& joins) {
-    joins = chunk.line_ends;
+  bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
+    edit = {chunk.line_ends, 0};
     return true;
   }
   template <typename Wide>
-  void tookCrLfChunk(std::uint64_t, std::uint64_t) {}
+  void tookCrLfChunk(const CrLfChunk&, const CrLfEdit&) {}
   template <typename Wide>
-  void endCrLfRun(std::uint64_t) {}
+  void endCrLfRun(const char*, std::uint64_t) {}
 };
 static_assert(LineSink<LineFeedSink>);
 
