@@ -264,7 +264,7 @@ struct RecordBuilder {
       records_since = 0;
     }
     if (last_line_ends != 0) {
-      column = out - std::countl_zero(last_line_ends);
+      column = out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends));
     } else if (!lineIsEmpty()) {
       column = nullptr;
     }

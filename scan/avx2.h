@@ -62,29 +62,35 @@ struct Kernels {
   //
   // Each mark not padded is joined with the byte before it: each stretch
   // between them is copied with one 64-byte store, its surplus overwritten
-  // by what follows, byte i of the chunk going to `out + (i - dropped)`, and
-  // the byte before the mark becomes the joiner. Pads, which are rare, are
-  // written over the copy.
+  // by what follows, byte i of the chunk going to `to + i`, `to` one less
+  // after each join (an address, not a pointer, since it may stand before
+  // the buffer), and the byte before the mark becomes the joiner. Pads,
+  // which are rare, are written over the copy.
   KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
                                           std::uint64_t pads, const JoinBytes& bytes) {
     const std::uint64_t joins = marks ^ pads;
-    std::ptrdiff_t dropped = 0;
-    std::ptrdiff_t from = 0;  // the first byte of the chunk not yet copied
-    for (std::uint64_t left = joins; left != 0; left &= left - 1) {
-      const auto joined = static_cast<std::ptrdiff_t>(_tzcnt_u64(left));
-      copyChunk(out + (from - dropped), in + from);
-      out[joined - 1 - dropped] = bytes.joiner;
-      ++dropped;
+    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t from = 0;  // the first byte of the chunk not yet copied
+    // The last stretch is copied in the loop too, so that `to` is at hand
+    // when it ends.
+    for (std::uint64_t left = joins;; left &= left - 1) {
+      copyChunk(reinterpret_cast<char*>(to + from), in + from);
+      if (left == 0) break;
+      const std::size_t joined = _tzcnt_u64(left);
+      *reinterpret_cast<char*>(to + joined - 1) = bytes.joiner;
+      --to;
+      // Kept opaque: a compiler that works out `to` after the loop from the
+      // count of joins spends more instructions than the loop kept it with.
+      asm("" : "+r"(to));
       from = joined + 1;
     }
-    copyChunk(out + (from - dropped), in + from);
     for (; pads != 0; pads &= pads - 1) {
       const unsigned at = static_cast<unsigned>(_tzcnt_u64(pads));
       char* const padded = out + at - _mm_popcnt_u64(_bzhi_u64(joins, at));
       padded[-1] = bytes.pad;
       padded[0] = bytes.joiner;
     }
-    return out + (kWideChunkSize - dropped);
+    return reinterpret_cast<char*>(to + kWideChunkSize);
   }
 
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.

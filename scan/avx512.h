@@ -47,12 +47,11 @@ struct Kernels {
                                             std::uint64_t pads, const JoinBytes& bytes) {
     const __m512i chunk = _mm512_loadu_si512(in);
     // Each edited byte looked up by its low four bits (joinBytesCanBeTold()):
-    // bytes.marked to the joiner, bytes.before to the pad. The byte before a
-    // mark not padded is dropped, so the pad it may become is never written.
+    // bytes.marked to the joiner, bytes.before to the pad.
     const __m512i table = _mm512_mask_mov_epi8(
         _mm512_set1_epi8(bytes.joiner), std::uint64_t{0x0001000100010001} << (bytes.before & 15),
         _mm512_set1_epi8(bytes.pad));
-    const __m512i edited = _mm512_mask_shuffle_epi8(chunk, marks | marks >> 1, table, chunk);
+    const __m512i edited = _mm512_mask_shuffle_epi8(chunk, marks | pads >> 1, table, chunk);
     const std::uint64_t joins = marks ^ pads;
     _mm512_storeu_si512(out - (joins & 1), _mm512_maskz_compress_epi8(~(joins >> 1), edited));
     if ((pads & 1) != 0) out[-1] = bytes.pad;
