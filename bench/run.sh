@@ -12,7 +12,9 @@
 # (user + system); the CPU ratio tool/dd from both; peak memory; callgrind's
 # instructions per input byte; then peak memory and CPU time of the big book
 # beside a book of the same size whose first line is a tenth of it, to show
-# that memory does not follow the length of a line.
+# that memory does not follow the length of a line; then the conversion alone
+# in memory on each path (convert_benchmark), beside BEFORE's own where one
+# lies beside it.
 #
 # Times come from wait4(), to the microsecond (bench/cpu_time.cpp). Every
 # timed command writes the same output file, removed and the disk synced
@@ -26,8 +28,12 @@ cd "$(dirname "$0")/.."
 size="${1:-1G}"
 runs="${2:-9}"
 
-if [ ! -x /usr/bin/time ] || ! command -v valgrind >/dev/null; then
-  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y time valgrind
+missing=()
+[ -x /usr/bin/time ] || missing+=(time)
+command -v valgrind >/dev/null || missing+=(valgrind)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bench/run.sh needs ${missing[*]}: sudo apt-get install ${missing[*]}" >&2
+  exit 1
 fi
 cmake --workflow --preset bench >/dev/null
 bin=build/bench
@@ -157,8 +163,30 @@ instructions "$bin/kavro2csv" ""
 rm -f "$work/peak.csv" "$work/tool.csv"
 
 # The conversion alone, in memory, on each path this processor has: user
-# time per byte, without the system's share and its noise.
+# time per byte, without the system's share and its noise. With BEFORE, the
+# convert_benchmark beside that build too, the two in alternation, and what
+# the new one gives for each byte/s of the old.
+speeds() {  # speeds BENCHMARK: "path bytes/s" for each path, one run of each
+  "$1" --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"convertBook\// { gsub(/"|convertBook\//, "", $1); print $1, $6 }'
+}
+before_benchmark="${before:+$(dirname "$before")/convert_benchmark}"
+[ -n "$before_benchmark" ] && [ -x "$before_benchmark" ] || before_benchmark=
 if [ -x "$bin/convert_benchmark" ]; then
-  "$bin/convert_benchmark" --benchmark_min_time=1 --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>/dev/null | grep median
+  : >"$work/speeds"
+  for ((i = 1; i <= 5; i++)); do
+    speeds "$bin/convert_benchmark" | sed 's/^/after /' >>"$work/speeds"
+    [ -z "$before_benchmark" ] || speeds "$before_benchmark" | sed 's/^/before /' >>"$work/speeds"
+  done
+  for path in $(awk '$1 == "after" { print $2 }' "$work/speeds" | awk '!seen[$0]++'); do
+    after_speed=$(awk -v p="$path" '$1 == "after" && $2 == p { print $3 }' "$work/speeds" | median)
+    line=$(awk -v p="$path" -v s="$after_speed" \
+      'BEGIN { printf "convert_benchmark %-8s %6.2f GiB/s", p, s / 2^30 }')
+    if [ -n "$before_benchmark" ]; then
+      before_speed=$(awk -v p="$path" '$1 == "before" && $2 == p { print $3 }' "$work/speeds" | median)
+      line+=$(awk -v a="$after_speed" -v b="$before_speed" \
+        'BEGIN { if (b > 0) printf ", before %6.2f GiB/s: %.2f times", b / 2^30, a / b }')
+    fi
+    echo "$line (medians of 5 runs)"
+  done
 fi

@@ -220,7 +220,8 @@ struct RecordBuilder {
     const std::uint64_t lfs = chunk.line_ends;
     const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], lfs);
     const std::uint64_t columns = lfs ^ record_ends;  // the columns' line ends
-    const std::uint64_t empty = lfs & chunk.ends_two_before;
+    // Of the line ends that a set holds, those that end an empty line.
+    const std::uint64_t empty = chunk.ends_two_before;
     const std::uint64_t declined =
         endsIn<Wide, kDeclinedSet>(kWide.declined_ends, lfs, record_ends, columns);
     if ((declined & empty) != 0) return false;
@@ -312,7 +313,8 @@ struct RecordBuilder {
   }
 
   // The line ends of a chunk that a set of lines (EndSet) holds, given the
-  // chunk's line ends, those that close records and the columns'.
+  // chunk's line ends, those that close records and the columns': some of
+  // the chunk's line ends, whatever the set.
   template <typename Wide, records::EndSet kSet>
   [[gnu::always_inline]] std::uint64_t endsIn(const std::uint64_t (&table)[Shape.lines_per_entry],
                                               std::uint64_t lfs, std::uint64_t record_ends,

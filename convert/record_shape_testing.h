@@ -9,9 +9,9 @@
 
 namespace kavro::testing {
 
-// The tool's shape with an empty last line padded too: wide chunks are then
-// declined for an empty line of any kind, and an empty third line writes
-// more than its record's end.
+// The tool's shape with an empty last line padded too: a wide chunk where
+// the last line ends empty is then declined, since an empty third line
+// writes more than its record's end.
 inline constexpr RecordShape kPaddedLastLine{
     .lines_per_entry = 3,
     .empty_line_becomes = {" ", " ", " "},
@@ -19,12 +19,13 @@ inline constexpr RecordShape kPaddedLastLine{
     .record_end = dos::kLineEnd,
 };
 
-// Four lines, the columns padded unlike each other, the last with more than
+// Four lines, the columns padded unlike each other (not at all, with the
+// byte the wide loop pads with, with another byte), the last with more than
 // a byte, another joiner: the builder's tables, its test for declining a
 // chunk and its padding are of no shape written by hand.
 inline constexpr RecordShape kFourLines{
     .lines_per_entry = 4,
-    .empty_line_becomes = {"", "-", "", "n/a"},
+    .empty_line_becomes = {"", "-", "+", "n/a"},
     .joiner = ';',
     .record_end = dos::kLineEnd,
 };

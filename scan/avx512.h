@@ -55,7 +55,8 @@ struct Kernels {
     const std::uint64_t joins = marks ^ pads;
     _mm512_storeu_si512(out - (joins & 1), _mm512_maskz_compress_epi8(~(joins >> 1), edited));
     if ((pads & 1) != 0) out[-1] = bytes.pad;
-    return out + (kWideChunkSize - static_cast<unsigned>(std::popcount(joins)));
+    char* const end = out + kWideChunkSize;
+    return end - std::popcount(joins);
   }
 
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
