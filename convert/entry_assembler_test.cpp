@@ -192,6 +192,41 @@ TEST(EntryAssemblerTest, EmptyLineThatBeginsABlock) {
   }
 }
 
+// An empty line that the wide loop pads, in a chunk after the one where
+// the last record ended, the run taking both: that record end is found again
+// from the padded chunk, one chunk back or, after a long line, several. Read
+// in blocks that hold many chunks.
+TEST(EntryAssemblerTest, FindsTheLastRecordEndBeforeAPaddedLine) {
+  for (std::size_t pad = 0; pad < 70; ++pad) {
+    const std::string line(pad, 'p');
+    const std::string column = pad == 0 ? " " : line;
+    const std::string long_line(100 + pad, 'a');
+    const std::string text(100, 'b');
+    const struct {
+      std::string name;
+      std::string book;
+      std::string csv;
+    } cases[] = {
+        {"an empty first line after the record", line + "\r\nB\r\nC\r\n\r\n" + text + "\r\n",
+         column + ",B,C\r\n"},
+        {"an empty second line after a long first one",
+         "A\r\nB\r\nC\r\n" + long_line + "\r\n\r\n" + text + "\r\n" + line,
+         "A,B,C\r\n" + long_line + ", ," + text + "\r\n"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_SAME_BYTES(model::csv(c.book), c.csv) << c.name << ", the model";
+      forEachShape([&](const RecordShape& shape, auto convertTo) {
+        const std::string csv = model::csv(c.book, shape);
+        forEachWay({4096, TextReader::kBlockSize}, [&](const Way& way) {
+          Conversion got = convertTo(c.book, {.way = way});
+          EXPECT_EQ(got.result, ConvertResult::kDone) << c.name << ", pad " << pad;
+          EXPECT_SAME_BYTES(got.csv, csv) << c.name << ", pad " << pad;
+        });
+      });
+    }
+  }
+}
+
 // Records with CR LF line ends, then an entry the book ends before its third
 // line: whatever the block boundaries, the records are whole and nothing of
 // the unfinished entry is written.

@@ -235,15 +235,25 @@ struct RecordBuilder {
   // A chunk of joinCrLfChunk() with pads was copied, up to `out`. The entry
   // starts past its last record end, if it had one: the bytes after that
   // end were copied as they stand, but for one byte less for each column
-  // among them that was not padded. Chunks without pads leave this to
-  // endCrLfRun(), which finds it again for them alone.
+  // among them that was not padded. If it had none, a record that ended in a
+  // chunk before it, taken without pads, is found again from where this
+  // chunk began, by the same reckoning as at a run's end, since pads must
+  // not come between the record end found again and where the search
+  // starts.
   template <typename Wide>
   void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit) {
     const std::uint64_t record_ends = chunk.line_ends ^ edit.columns;
+    const std::uint64_t joined = edit.columns ^ edit.pads;
     if (record_ends != 0) {
       const std::size_t last_end = scan::lastHit(record_ends);
-      const std::uint64_t joined = edit.columns ^ edit.pads;
       entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end);
+    } else if (records_since != 0) {
+      // No record end here: the chunk began `popcount` lines back, at the
+      // `out` it was copied to.
+      const std::size_t line_before =
+          line - static_cast<std::size_t>(std::popcount(chunk.line_ends));
+      char* const out_before = out - (scan::kWideChunkSize - std::popcount(joined));
+      entry = out_before - afterLastRecordEnd<Wide>(chunk.bytes, line_before);
     }
     records_since = 0;
   }
@@ -261,7 +271,7 @@ struct RecordBuilder {
   template <typename Wide>
   void endCrLfRun(const char* end, std::uint64_t last_line_ends) {
     if (records_since != 0) {
-      entry = out - afterLastRecordEnd<Wide>(end);
+      entry = out - afterLastRecordEnd<Wide>(end, line);
       records_since = 0;
     }
     if (last_line_ends != 0) {
@@ -294,19 +304,19 @@ struct RecordBuilder {
   }
 
   // How many bytes were written for the book's bytes after the last record
-  // end before `end`, which lies in a chunk of this run taken without pads
-  // after the last with them: those bytes, less one for each of the `line`
-  // joined column ends among them.
+  // end before `end`, which lies in a chunk of this run taken without pads,
+  // with only such chunks after it, and which `lines` LFs follow before
+  // `end`: those bytes, less one for each of those LFs, columns' joined.
   template <typename Wide>
-  std::size_t afterLastRecordEnd(const char* end) const {
-    std::size_t wanted = line + 1;  // the LF wanted, counted back from `end`
+  static std::size_t afterLastRecordEnd(const char* end, std::size_t lines) {
+    std::size_t wanted = lines + 1;  // the LF wanted, counted back from `end`
     for (const char* chunk = end - scan::kWideChunkSize;; chunk -= scan::kWideChunkSize) {
       const std::uint64_t lfs = Wide::classify(chunk, dos::kLf, dos::kCr, dos::kCtrlZ).first;
       const auto found = static_cast<std::size_t>(std::popcount(lfs));
       if (found >= wanted) {
         const std::uint64_t record_end = Wide::deposit(std::uint64_t{1} << (found - wanted), lfs);
         const std::size_t at = static_cast<std::size_t>(std::countr_zero(record_end));
-        return static_cast<std::size_t>(end - (chunk + at + 1)) - line;
+        return static_cast<std::size_t>(end - (chunk + at + 1)) - lines;
       }
       wanted -= found;
     }

@@ -88,6 +88,8 @@ concept TextSink = requires(Sink sink) {
 // and the chunk is copied as "A,B,C\r\n"; "\r\nB\r\nC\r\n" has its first LF
 // padded too, and is copied as " ,B,C\r\n".
 struct CrLfChunk {
+  // Where the chunk's 64 bytes stand in the book.
+  const char* bytes;
   // The chunk's LFs, bit i for byte i; each comes right after a CR.
   std::uint64_t line_ends;
   // Bit i set where an LF stands two bytes before byte i: an LF there ends
@@ -228,7 +230,7 @@ template <typename Wide, LineSink Sink>
       const std::uint64_t line_ends = masks.first;
       // Every LF after a CR, and every CR before an LF.
       if (((masks.second << 1) | cr_carried) != line_ends) break;
-      const CrLfChunk chunk{line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1))};
+      const CrLfChunk chunk{in, line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1))};
       CrLfEdit edit;
       if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
       // A column's LF at the chunk's first byte drops the CR carried from
