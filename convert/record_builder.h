@@ -153,8 +153,9 @@ struct RecordBuilder {
   char* out;
   // Past the last record's end written, where the unfinished entry starts;
   // nullptr while the builder has written none. This is the flag that says
-  // a record's end was written: it is set there and nowhere else, and costs
-  // the loops no register of its own.
+  // a record's end was written, and costs the loops no register of its own:
+  // it is set where one is written, but in a run of wide chunks, where it is
+  // set when the run ends or takes a chunk with pads (records_since).
   char* entry;
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
@@ -241,7 +242,7 @@ struct RecordBuilder {
   // not come between the record end found again and where the search
   // starts.
   template <typename Wide>
-  void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit) {
+  [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit) {
     const std::uint64_t record_ends = chunk.line_ends ^ edit.columns;
     const std::uint64_t joined = edit.columns ^ edit.pads;
     if (record_ends != 0) {
@@ -269,7 +270,7 @@ struct RecordBuilder {
   // that chunk has text, and the builder does not look further back for
   // where it starts.
   template <typename Wide>
-  void endCrLfRun(const char* end, std::uint64_t last_line_ends) {
+  [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends) {
     if (records_since != 0) {
       entry = out - afterLastRecordEnd<Wide>(end, line);
       records_since = 0;
@@ -308,7 +309,7 @@ struct RecordBuilder {
   // with only such chunks after it, and which `lines` LFs follow before
   // `end`: those bytes, less one for each of those LFs, columns' joined.
   template <typename Wide>
-  static std::size_t afterLastRecordEnd(const char* end, std::size_t lines) {
+  [[gnu::always_inline]] static std::size_t afterLastRecordEnd(const char* end, std::size_t lines) {
     std::size_t wanted = lines + 1;  // the LF wanted, counted back from `end`
     for (const char* chunk = end - scan::kWideChunkSize;; chunk -= scan::kWideChunkSize) {
       const std::uint64_t lfs = Wide::classify(chunk, dos::kLf, dos::kCr, dos::kCtrlZ).first;

@@ -54,10 +54,10 @@ struct Kernels {
   }
 
   // Copies the 64 bytes at `in` to `out`, making each byte marked in
-  // `marks` bytes.joiner and, for those also in `pads`, the byte before it
-  // bytes.pad; the byte before each mark not padded is dropped (for a mark
+  // `marks` kBytes.joiner and, for those also in `pads`, the byte before it
+  // kBytes.pad; the byte before each mark not padded is dropped (for a mark
   // on the first byte, that is the byte before `out`). Marks stand on
-  // bytes.marked, each after a bytes.before, never next to each other.
+  // kBytes.marked, each after a kBytes.before, never next to each other.
   // Returns the end of what it wrote.
   //
   // Each mark not padded is joined with the byte before it: each stretch
@@ -66,8 +66,9 @@ struct Kernels {
   // after each join (an address, not a pointer, since it may stand before
   // the buffer), and the byte before the mark becomes the joiner. Pads,
   // which are rare, are written over the copy.
+  template <JoinBytes kBytes>
   KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
-                                          std::uint64_t pads, const JoinBytes& bytes) {
+                                          std::uint64_t pads) {
     const std::uint64_t joins = marks ^ pads;
     std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
     std::size_t from = 0;  // the first byte of the chunk not yet copied
@@ -77,7 +78,7 @@ struct Kernels {
       copyChunk(reinterpret_cast<char*>(to + from), in + from);
       if (left == 0) break;
       const std::size_t joined = _tzcnt_u64(left);
-      *reinterpret_cast<char*>(to + joined - 1) = bytes.joiner;
+      *reinterpret_cast<char*>(to + joined - 1) = kBytes.joiner;
       --to;
       // Kept opaque: a compiler that works out `to` after the loop from the
       // count of joins spends more instructions than the loop kept it with.
@@ -87,8 +88,8 @@ struct Kernels {
     for (; pads != 0; pads &= pads - 1) {
       const unsigned at = static_cast<unsigned>(_tzcnt_u64(pads));
       char* const padded = out + at - _mm_popcnt_u64(_bzhi_u64(joins, at));
-      padded[-1] = bytes.pad;
-      padded[0] = bytes.joiner;
+      padded[-1] = kBytes.pad;
+      padded[0] = kBytes.joiner;
     }
     return reinterpret_cast<char*>(to + kWideChunkSize);
   }

@@ -28,6 +28,20 @@ struct Kernels {
   // The kernels that chunks the wide loop declines go to.
   using Narrow = sse2::Kernels;
 
+  // What copyJoining() maps an edited byte to, by its low four bits, in each
+  // 16-byte lane.
+  struct Table {
+    char bytes[kWideChunkSize];
+  };
+  static constexpr Table tableOf(const JoinBytes& bytes) {
+    Table table{};
+    for (unsigned i = 0; i < kWideChunkSize; ++i) {
+      table.bytes[i] =
+          (i & 15) == (static_cast<unsigned>(bytes.before) & 15) ? bytes.pad : bytes.joiner;
+    }
+    return table;
+  }
+
   // Where `first` and `second` stand in the 64 bytes at `bytes`, and whether
   // `third` is among them.
   KAVRO2CSV_AVX512 static WideMasks classify(const char* bytes, char first, char second,
@@ -43,18 +57,20 @@ struct Kernels {
   // copy then starts a byte earlier), each marked byte is made the joiner,
   // and the byte before each padded one the pad. One compress, on a
   // register: its form that stores is slow on some processors.
+  template <JoinBytes kBytes>
   KAVRO2CSV_AVX512 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
-                                            std::uint64_t pads, const JoinBytes& bytes) {
+                                            std::uint64_t pads) {
+    static_assert(joinBytesCanBeTold(kBytes));
     const __m512i chunk = _mm512_loadu_si512(in);
-    // Each edited byte looked up by its low four bits (joinBytesCanBeTold()):
-    // bytes.marked to the joiner, bytes.before to the pad.
-    const __m512i table = _mm512_mask_mov_epi8(
-        _mm512_set1_epi8(bytes.joiner), std::uint64_t{0x0001000100010001} << (bytes.before & 15),
-        _mm512_set1_epi8(bytes.pad));
+    // Each edited byte looked up by its low four bits: kBytes.marked to the
+    // joiner, kBytes.before to the pad. A constant, so that it is loaded
+    // where the compiler does not keep it, not made anew.
+    alignas(64) static constexpr Table kTable = tableOf(kBytes);
+    const __m512i table = _mm512_load_si512(kTable.bytes);
     const __m512i edited = _mm512_mask_shuffle_epi8(chunk, marks | pads >> 1, table, chunk);
     const std::uint64_t joins = marks ^ pads;
     _mm512_storeu_si512(out - (joins & 1), _mm512_maskz_compress_epi8(~(joins >> 1), edited));
-    if ((pads & 1) != 0) out[-1] = bytes.pad;
+    if ((pads & 1) != 0) out[-1] = kBytes.pad;
     char* const end = out + kWideChunkSize;
     return end - std::popcount(joins);
   }

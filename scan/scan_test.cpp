@@ -133,13 +133,18 @@ void checkWideKernels() {
         marked[i] = '\n';
         if (i > 0) marked[i - 1] = '\r';
       }
-      const char joiner = at % 3 == 0 ? ',' : ';';
+
       char room[4 * scan::kWideChunkSize];
       char* out = room + scan::kWideChunkSize;
       out[-1] = '\r';
-      const char* end = Wide::copyJoining(out, marked, marks, pads, {'\n', '\r', joiner, ' '});
+      const char joiner = at % 3 == 0 ? ',' : ';';
+      const char* end = at % 3 == 0
+                            ? Wide::template copyJoining<scan::JoinBytes{'\n', '\r', ',', ' '}>(
+                                  out, marked, marks, pads)
+                            : Wide::template copyJoining<scan::JoinBytes{'\n', '\r', ';', '-'}>(
+                                  out, marked, marks, pads);
       ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
-                expectedJoined('\r', marked, joins, pads, joiner, ' '))
+                expectedJoined('\r', marked, joins, pads, joiner, at % 3 == 0 ? ' ' : '-'))
           << "chunk at " << at << ", joins " << joins << ", pads " << pads;
     }
   }

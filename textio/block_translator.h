@@ -194,9 +194,12 @@ const char* translateNarrow(const char* in, Sink& block_sink) {
   return stop;
 }
 
-// Both halves of a wide chunk, the narrow way.
+// Both halves of a wide chunk, the narrow way. Inlined, as is all that the
+// wide loop calls: a call in its function makes the compiler give up the
+// vector registers that hold the loop's constants, and make them anew for
+// every chunk.
 template <typename Narrow, LineSink Sink>
-[[gnu::noinline]] const char* translateWideChunkGenerally(const char* in, Sink& sink) {
+[[gnu::always_inline]] inline const char* translateWideChunkGenerally(const char* in, Sink& sink) {
   if (const char* stop = translateChunk<Narrow>(in, sink)) return stop;
   return translateChunk<Narrow>(in + scan::kChunkSize, sink);
 }
@@ -238,9 +241,10 @@ template <typename Wide, LineSink Sink>
       // pads, rare, are copied apart, so that the others pay nothing for
       // them.
       if (edit.pads == 0) [[likely]] {
-        sink.out = Wide::copyJoining(sink.out, in, edit.columns, 0, kJoinBytes<Sink>);
+        sink.out = Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, 0);
       } else {
-        sink.out = Wide::copyJoining(sink.out, in, edit.columns, edit.pads, kJoinBytes<Sink>);
+        sink.out =
+            Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, edit.pads);
         sink.template tookCrLfChunk<Wide>(chunk, edit);
       }
       cr_carried = masks.second >> kLastByte;
