@@ -155,7 +155,7 @@ struct RecordBuilder {
   // nullptr while the builder has written none. This is the flag that says
   // a record's end was written, and costs the loops no register of its own:
   // it is set where one is written, but in a run of wide chunks, where it is
-  // set when the run ends or takes a chunk with pads (records_since).
+  // set when the run ends or takes a chunk with pads.
   char* entry;
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
@@ -165,10 +165,6 @@ struct RecordBuilder {
   // The entry's line that the text now copied belongs to. A size_t, since it
   // indexes the tables above in the wide loop.
   std::size_t line;
-  // In a run of wide chunks: whether a record ended (their bit patterns,
-  // or-ed) in a chunk taken since `entry` was last set, which endCrLfRun()
-  // then sets.
-  std::uint64_t records_since = 0;
 
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
@@ -228,27 +224,29 @@ struct RecordBuilder {
     if ((declined & empty) != 0) return false;
     edit.columns = columns;
     edit.pads = endsIn<Wide, kPaddedSet>(kWide.padded_ends, lfs, record_ends, columns) & empty;
-    records_since |= record_ends;
+    edit.kept = record_ends;
     line = kWide.line_after[line + static_cast<unsigned>(std::popcount(lfs))];
     return true;
   }
 
-  // A chunk of joinCrLfChunk() with pads was copied, up to `out`. The entry
-  // starts past its last record end, if it had one: the bytes after that
-  // end were copied as they stand, but for one byte less for each column
-  // among them that was not padded. If it had none, a record that ended in a
-  // chunk before it, taken without pads, is found again from where this
-  // chunk began, by the same reckoning as at a run's end, since pads must
-  // not come between the record end found again and where the search
+  // A chunk of joinCrLfChunk() with pads was copied, up to `out`, and
+  // `records_before` are the record ends of the chunks taken since the last
+  // with pads. The entry starts past this chunk's last record end, if it had
+  // one: the bytes after that end were copied as they stand, but for one
+  // byte less for each column among them that was not padded. If it had
+  // none, a record that ended in a chunk before it is found again from where
+  // this chunk began, by the same reckoning as at a run's end, since pads
+  // must not come between the record end found again and where the search
   // starts.
   template <typename Wide>
-  [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit) {
+  [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit,
+                                            std::uint64_t records_before) {
     const std::uint64_t record_ends = chunk.line_ends ^ edit.columns;
     const std::uint64_t joined = edit.columns ^ edit.pads;
     if (record_ends != 0) {
       const std::size_t last_end = scan::lastHit(record_ends);
       entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end);
-    } else if (records_since != 0) {
+    } else if (records_before != 0) {
       // No record end here: the chunk began `popcount` lines back, at the
       // `out` it was copied to.
       const std::size_t line_before =
@@ -256,25 +254,21 @@ struct RecordBuilder {
       char* const out_before = out - (scan::kWideChunkSize - std::popcount(joined));
       entry = out_before - afterLastRecordEnd<Wide>(chunk.bytes, line_before);
     }
-    records_since = 0;
   }
 
   // Ends a run of wide chunks that ended before `end` in the book, given the
-  // LFs of the last one it took (as translateBlock()'s LineSink says).
+  // LFs of the last one it took and the record ends of those it took since
+  // the last with pads (as translateBlock()'s LineSink says).
   //
-  // If a record ended in a chunk taken without pads since `entry` was set,
-  // the last such end is the LF that `line` LFs follow, all of them
-  // columns', joined: it is found again in the book, going back from `end`,
-  // most often in the last chunk. Past the last LF the chunk was copied as
-  // it stands: the line's text starts there. A line with no line end in
-  // that chunk has text, and the builder does not look further back for
-  // where it starts.
+  // If a record ended in one of those, the last such end is the LF that
+  // `line` LFs follow, all of them columns', joined: it is found again in
+  // the book, going back from `end`, most often in the last chunk. Past the last LF the chunk was
+  // copied as it stands: the line's text starts there. A line with no line end in that chunk has
+  // text, and the builder does not look further back for where it starts.
   template <typename Wide>
-  [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends) {
-    if (records_since != 0) {
-      entry = out - afterLastRecordEnd<Wide>(end, line);
-      records_since = 0;
-    }
+  [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends,
+                                         std::uint64_t records_since) {
+    if (records_since != 0) entry = out - afterLastRecordEnd<Wide>(end, line);
     if (last_line_ends != 0) {
       column = out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends));
     } else if (!lineIsEmpty()) {

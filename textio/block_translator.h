@@ -77,12 +77,15 @@ concept TextSink = requires(Sink sink) {
 // chunk's line ends as a CrLfChunk; it says in a CrLfEdit what becomes of
 // each CR LF, or returns false to decline the chunk. The chunk is then copied
 // to `out`, each column's CR LF one byte (kJoiner) or, padded, two (kPad,
-// kJoiner), and every other byte as it stands; if it had pads,
-// tookCrLfChunk<Wide>(chunk, edit) is told so, `out` past it.
-// endCrLfRun<Wide>(end, last_line_ends) ends a run, `out` past it, given
-// where its chunks end in the book and the line ends of the last chunk
-// taken; if the run took none, an LF on the byte before it if lineIsEmpty()
-// was true then, else none. All are given the wide path's kernels
+// kJoiner), and every other byte as it stands. If it had pads,
+// tookCrLfChunk<Wide>(chunk, edit, kept) is told so, `out` past it, with
+// the line ends kept (or-ed) in the chunks taken since the last that had
+// pads. endCrLfRun<Wide>(end, last_line_ends, kept) ends a run, `out` past
+// it, given where its chunks end in the book, the line ends of the last
+// chunk taken (if the run took none, an LF on the byte before it if
+// lineIsEmpty() was true then, else none) and those kept likewise. A sink
+// that keeps nothing chunk by chunk works out from them, and from the book's
+// bytes, what it needs. All are given the wide path's kernels
 // (scan/kernels.h). For example, at an entry's first line, "A\r\nB\r\nC\r\n"
 // has LFs at bytes 2, 5 and 8; RecordBuilder makes the first two columns,
 // and the chunk is copied as "A,B,C\r\n"; "\r\nB\r\nC\r\n" has its first LF
@@ -97,13 +100,14 @@ struct CrLfChunk {
   std::uint64_t ends_two_before;
 };
 
-// What becomes of a wide chunk's CR LFs, by their LFs: a CR LF that is no
-// column's stays as it stands.
+// What becomes of a wide chunk's CR LFs, by their LFs.
 struct CrLfEdit {
   // Columns' line ends: the CR goes, the LF becomes kJoiner.
   std::uint64_t columns;
   // Those of them that are padded: the CR becomes kPad instead.
   std::uint64_t pads;
+  // The others, which stay as they stand.
+  std::uint64_t kept;
 };
 
 template <typename Sink>
@@ -115,8 +119,9 @@ concept LineSink = TextSink<Sink> &&
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
   { sink.template joinCrLfChunk<translation::AnyWideKernels>(chunk, edit) } -> std::same_as<bool>;
-  sink.template tookCrLfChunk<translation::AnyWideKernels>(chunk, edit);
-  sink.template endCrLfRun<translation::AnyWideKernels>(static_cast<const char*>(nullptr), mask);
+  sink.template tookCrLfChunk<translation::AnyWideKernels>(chunk, edit, mask);
+  sink.template endCrLfRun<translation::AnyWideKernels>(static_cast<const char*>(nullptr), mask,
+                                                        mask);
 };
 
 namespace translation {
@@ -227,6 +232,8 @@ template <typename Wide, LineSink Sink>
     // "...x\n" gives 0b10. Before the run's first chunk, an empty line so
     // far counts as an LF on the last byte before it.
     std::uint64_t last_line_ends = sink.lineIsEmpty() ? std::uint64_t{1} << kLastByte : 0;
+    // The line ends kept as they stand since the last chunk with pads.
+    std::uint64_t kept = 0;
     for (;; in += scan::kWideChunkSize) {
       const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
       if (masks.any_third) break;  // a Ctrl-Z
@@ -242,15 +249,17 @@ template <typename Wide, LineSink Sink>
       // them.
       if (edit.pads == 0) [[likely]] {
         sink.out = Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, 0);
+        kept |= edit.kept;
       } else {
         sink.out =
             Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, edit.pads);
-        sink.template tookCrLfChunk<Wide>(chunk, edit);
+        sink.template tookCrLfChunk<Wide>(chunk, edit, kept);
+        kept = 0;
       }
       cr_carried = masks.second >> kLastByte;
       last_line_ends = line_ends;
     }
-    sink.template endCrLfRun<Wide>(in, last_line_ends);
+    sink.template endCrLfRun<Wide>(in, last_line_ends, kept);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
     block_sink = sink;
     if (const char* stop = translateWideChunkGenerally<typename Wide::Narrow>(in, block_sink)) {

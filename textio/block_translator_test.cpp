@@ -29,13 +29,13 @@ struct LineFeedSink {
   bool lineIsEmpty() const { return false; }
   template <typename Wide>
   bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
-    edit = {chunk.line_ends, 0};
+    edit = {chunk.line_ends, 0, 0};
     return true;
   }
   template <typename Wide>
-  void tookCrLfChunk(const CrLfChunk&, const CrLfEdit&) {}
+  void tookCrLfChunk(const CrLfChunk&, const CrLfEdit&, std::uint64_t) {}
   template <typename Wide>
-  void endCrLfRun(const char*, std::uint64_t) {}
+  void endCrLfRun(const char*, std::uint64_t, std::uint64_t) {}
 };
 static_assert(LineSink<LineFeedSink>);
 
