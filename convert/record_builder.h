@@ -241,7 +241,7 @@ struct RecordBuilder {
   template <typename Wide>
   [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit,
                                             std::uint64_t records_before) {
-    const std::uint64_t record_ends = chunk.line_ends ^ edit.columns;
+    const std::uint64_t record_ends = edit.kept;
     const std::uint64_t joined = edit.columns ^ edit.pads;
     if (record_ends != 0) {
       const std::size_t last_end = scan::lastHit(record_ends);
@@ -262,9 +262,10 @@ struct RecordBuilder {
   //
   // If a record ended in one of those, the last such end is the LF that
   // `line` LFs follow, all of them columns', joined: it is found again in
-  // the book, going back from `end`, most often in the last chunk. Past the last LF the chunk was
-  // copied as it stands: the line's text starts there. A line with no line end in that chunk has
-  // text, and the builder does not look further back for where it starts.
+  // the book, going back from `end`, most often in the last chunk. Past the
+  // last LF the chunk was copied as it stands: the line's text starts there.
+  // A line with no line end in that chunk has text, and the builder does not
+  // look further back for where it starts.
   template <typename Wide>
   [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends,
                                          std::uint64_t records_since) {
