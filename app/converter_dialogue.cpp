@@ -10,8 +10,13 @@
 namespace kavro {
 
 ConverterDialogue::ConverterDialogue(LineReader& console_in, TextWriter& console_out,
-                                     const texts::Set& texts, bool input_is_typed)
-    : in_(console_in), out_(console_out), texts_(texts), input_is_typed_(input_is_typed) {}
+                                     const texts::Set& texts, bool input_is_typed,
+                                     const ConsoleInput* standard_input)
+    : in_(console_in),
+      out_(console_out),
+      texts_(texts),
+      input_is_typed_(input_is_typed),
+      standard_input_(standard_input) {}
 
 int ConverterDialogue::run() {
   showTitle();
@@ -77,31 +82,35 @@ int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
   // The buffers are had before the CSV is created: without the memory for
   // them, nothing is created.
   HostFile csv;
-  BookSource book_source(book, factsOf(book));
+  const std::string_view names_read =
+      standard_input_ != nullptr ? standard_input_->lastBytesRead() : std::string_view();
+  BookSource book_source(book, factsOf(book, names_read));
   TextReader book_text(book_source);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
-  // The book's first block is read before the CSV is created or emptied: a
-  // book that cannot be read, or whose start cannot be found, costs no CSV.
-  if (book_text.fill() == FillStatus::kError) {
+  // The book's first block, full unless the book is shorter, is read before
+  // the CSV is created or emptied: a book that cannot be read, or whose
+  // start cannot be found, costs no CSV, and the block is what an existing
+  // CSV is compared with.
+  if (book_text.fillWhole() == FillStatus::kError) {
     tell(texts_.cannot_read);
     return kFailure;
   }
-  switch (createCsvNeverTheBook(csv, csv_name, book)) {
+  const RawBytes book_start = book_text.waiting();
+  switch (createCsvNeverTheBook(csv, csv_name, book, {book_start.begin, book_start.size()})) {
     case CsvCreation::kCreated:
       break;
-    case CsvCreation::kCannotReadBook:
-      tell(texts_.cannot_read);
-      return kFailure;
     case CsvCreation::kCannotCreate:
       tell(texts_.cannot_create);
       return kFailure;
     case CsvCreation::kIsTheBook:
+    case CsvCreation::kCannotTell:
       tell(texts_.same_file);
       return kFailure;
   }
   EntryAssembler assembler;
   ConvertResult result = assembler.convertEntries(book_text, csv_text);
   bool csv_complete = csv_text.flush();
+  csv_complete = csvHoldsWhatWasWritten(csv, csv_text.position()) && csv_complete;
   csv_complete = csv.close() && csv_complete;
   if (result == ConvertResult::kReadError) {
     tell(texts_.cannot_read);

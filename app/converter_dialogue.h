@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/console_texts.h"
+#include "host/console.h"
 #include "host/host_file.h"
 #include "textio/line_reader.h"
 #include "textio/text_writer.h"
@@ -30,9 +31,11 @@ class ConverterDialogue {
   // Talks through `console_in` and `console_out` in the texts of `texts`
   // (one of the sets in console_texts.h); all must outlive it.
   // `input_is_typed`: standard input is a terminal or a console, where a
-  // person types, rather than a pipe or a file.
+  // person types, rather than a pipe or a file. `standard_input`, when
+  // `console_in` reads it, tells by its last bytes read whether the book is
+  // standard input's own file.
   ConverterDialogue(LineReader& console_in, TextWriter& console_out, const texts::Set& texts,
-                    bool input_is_typed = false);
+                    bool input_is_typed = false, const ConsoleInput* standard_input = nullptr);
 
   [[nodiscard]] int run();
 
@@ -58,6 +61,7 @@ class ConverterDialogue {
   TextWriter& out_;
   const texts::Set& texts_;
   bool input_is_typed_;
+  const ConsoleInput* standard_input_;
   bool shown_message_ = false;
 };
 

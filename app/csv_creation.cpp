@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // createCsvNeverTheBook(): the one rule that keeps the book from being
-// emptied, and the allow-list of what may hold a CSV.
+// emptied, the allow-list of what may hold a CSV, and whether the CSV kept
+// what was written.
 #include "app/csv_creation.h"
 
 #include <algorithm>
@@ -41,32 +42,18 @@ bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
-// Reads up to `capacity` bytes at `offset`, fewer only at the end.
-ReadResult readUpTo(HostFile& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
-  std::size_t got = 0;
-  while (got < capacity) {
-    const ReadResult some = file.readAt(offset + got, buffer + got, capacity - got);
-    if (some.failed) return some;
-    if (some.count == 0) break;
-    got += some.count;
-  }
-  return {got, false};
-}
-
-// What the existing file `csv`, of `kind`, holds, against the book, by its
+// What the existing file `csv`, of `kind`, holds, against the book's first
 // bytes.
-CsvCreation byContent(HostFile& csv, FileKind kind, HostFile& book) {
-  if (kind != FileKind::kRegular || book.kind() != FileKind::kRegular) {
-    return CsvCreation::kCreated;  // no alias of a pipe or device is a regular file
-  }
-  switch (compareFromStart(book, csv)) {
+CsvCreation byContent(HostFile& csv, FileKind kind, std::string_view book_start) {
+  if (kind != FileKind::kRegular) return CsvCreation::kCreated;  // holds no text to lose
+  switch (compareWithBookStart(csv, book_start)) {
     case TextMatch::kDiffers:
       return CsvCreation::kCreated;
     case TextMatch::kAgrees:
       return CsvCreation::kIsTheBook;
-    case TextMatch::kFirstUnreadable:
-      return CsvCreation::kCannotReadBook;
-    case TextMatch::kSecondUnreadable:
+    case TextMatch::kCannotTell:
+      return CsvCreation::kCannotTell;
+    case TextMatch::kUnreadable:
       break;  // such as a file that may be written but not read
   }
   return CsvCreation::kCannotCreate;
@@ -74,26 +61,52 @@ CsvCreation byContent(HostFile& csv, FileKind kind, HostFile& book) {
 
 }  // namespace
 
-TextMatch compareFromStart(HostFile& first, HostFile& second) {
-  // Small: a file that is not the book differs within its first bytes.
+TextMatch compareWithBookStart(HostFile& csv, std::string_view book_start) {
+  if (!csv.canReadAt()) return TextMatch::kUnreadable;
+  const std::optional<std::uint64_t> size = csv.sizeAtOpen();
+  if (!size) return TextMatch::kCannotTell;
+  // At least a byte, also against an empty book: the file must read as its
+  // size says.
+  const std::size_t wanted = std::max<std::size_t>(book_start.size(), 1);
   constexpr std::size_t kPiece = 16 * 1024;
-  char mine[kPiece];
-  char theirs[kPiece];
-  std::uint64_t offset = 0;
-  for (;;) {
-    const ReadResult a = readUpTo(first, offset, mine, kPiece);
-    if (a.failed) return TextMatch::kFirstUnreadable;
-    const ReadResult b = readUpTo(second, offset, theirs, std::max<std::size_t>(a.count, 1));
-    if (b.failed) return TextMatch::kSecondUnreadable;
-    const std::size_t both = std::min(a.count, b.count);
-    if (both == 0) return offset > 0 ? TextMatch::kAgrees : TextMatch::kDiffers;
-    if (std::memcmp(mine, theirs, both) != 0) return TextMatch::kDiffers;
-    offset += both;
-    if (both < kPiece) return TextMatch::kAgrees;  // the shorter has ended
+  char piece[kPiece];
+  std::size_t offset = 0;
+  while (offset < wanted) {
+    const ReadResult got = csv.readAt(offset, piece, std::min(kPiece, wanted - offset));
+    if (got.failed) return TextMatch::kCannotTell;
+    if (got.count == 0) {
+      if (offset < *size) return TextMatch::kCannotTell;  // short of its size
+      break;
+    }
+    if (book_start.size() < offset + got.count ||
+        std::memcmp(piece, book_start.data() + offset, got.count) != 0) {
+      return TextMatch::kDiffers;
+    }
+    offset += got.count;
   }
+  if (offset > 0) return TextMatch::kAgrees;
+  return csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
 }
 
-CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, HostFile& book) {
+bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written) {
+  switch (csv.kind()) {
+    case FileKind::kPipe:
+    case FileKind::kCharacterDevice:
+      return true;  // keeps nothing to look at
+    case FileKind::kRegular: {
+      const std::optional<std::uint64_t> size = csv.sizeNow();
+      return size.has_value() && *size >= written;
+    }
+    case FileKind::kNone:
+    case FileKind::kDirectory:
+    case FileKind::kOther:
+      break;
+  }
+  return false;
+}
+
+CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const HostFile& book,
+                                  std::string_view book_start) {
   const FileKind named = HostFile::kindOf(name);
   if (named != FileKind::kNone && !canHoldCsv(named)) return CsvCreation::kCannotCreate;
   // Before opening for writing: on an overlay that would copy a lower book
@@ -121,7 +134,7 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, HostFile
   } else if (compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
     verdict = CsvCreation::kIsTheBook;
   } else {
-    verdict = byContent(csv, opened, book);
+    verdict = byContent(csv, opened, book_start);
   }
   // Always emptied: a size the host reports may be a stale cache's.
   if (verdict == CsvCreation::kCreated && !csv.emptyIfRegularFile()) {

@@ -3,23 +3,31 @@
 // never emptying the address book it is to be made from, and never writing
 // to what cannot hold a CSV.
 //
-// What may hold a CSV is an allow-list: a regular file, a pipe, FIFO or
-// socket (not standard input's own, which the tool would fill itself), and
-// on POSIX a character device (a terminal, /dev/null). A block device, a disk
-// or volume, a folder, a Windows stream or a type the host cannot tell is
-// refused, before it is opened for writing where its name shows it.
+// What may hold a CSV is an allow-list: a regular file, a pipe or FIFO (not
+// standard input's own, which the tool would fill itself), and on POSIX a
+// character device (a terminal, /dev/null). A block device, a disk or volume,
+// a folder, a Windows stream or a type the host cannot tell is refused,
+// before it is opened for writing where its name shows it.
 //
 // The book is kept by two rules. Its identity: a name that denotes it, as the
 // host tells it, is refused before it is opened for writing, which on an
 // overlay would already copy the book up. And the bytes themselves: an
 // existing regular file is emptied only once its bytes, read from its start,
-// differ from the book's. Any alias of the book shows the book's bytes,
-// whatever a network or FUSE file system says of its inode, size or time; a
+// are seen to differ from the book's first bytes as the conversion read them
+// (its first block, the whole book when shorter: the only bytes of a pipe
+// there are). Any alias of the book, or a copy of what a pipe brings, shows
+// those bytes, whatever its file system says of its inode, size or time; a
 // CSV made earlier from the book differs within its first record. A file
-// that holds the book's own text, or that the book's text begins, is left as
-// it is. When either cannot be read, nothing is changed.
+// that begins with the book's first bytes, or with which they begin, is left
+// as it is.
+//
+// Each fact is had, or nothing is changed: a read that fails, or that ends
+// short of the size the file system gave, cannot tell; nor can a file that
+// reads empty where its size could not be asked afresh (host_file.h:
+// sizeIsCurrent()).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "host/host_file.h"
@@ -27,23 +35,32 @@
 namespace kavro {
 
 enum class CsvCreation {
-  kCreated,         // `csv` holds the file, open for writing and empty
-  kCannotCreate,    // no such folder, no permission, no file that can hold a CSV...
-  kIsTheBook,       // the name denotes the book, or a file holding its text: nothing changed
-  kCannotReadBook,  // the book could not be read to compare: nothing changed
+  kCreated,       // `csv` holds the file, open for writing and empty
+  kCannotCreate,  // no such folder, no permission, no file that can hold a CSV...
+  kIsTheBook,     // the name denotes the book, or a file holding its text: nothing changed
+  kCannotTell,    // whether it holds the book's text could not be told: nothing changed
 };
 
 // Opens `csv`, which holds nothing, as the CSV file `name`; `book` is the
-// open book. Unless the result is kCreated, `csv` holds nothing again.
+// open book, and `book_start` its first bytes as the conversion read them.
+// Unless the result is kCreated, `csv` holds nothing again.
 [[nodiscard]] CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name,
-                                                HostFile& book);
+                                                const HostFile& book, std::string_view book_start);
 
-// What reading two regular files side by side from their first bytes found.
-enum class TextMatch { kDiffers, kAgrees, kFirstUnreadable, kSecondUnreadable };
+// What reading the existing regular file `csv` from its first byte found,
+// against `book_start`.
+enum class TextMatch {
+  kDiffers,     // a byte differs, or one of them is empty (and known to be)
+  kAgrees,      // one begins with the other, and they share at least a byte
+  kCannotTell,  // a read failed or ended short of the size, or empty is not known
+  kUnreadable,  // opened without read access
+};
+[[nodiscard]] TextMatch compareWithBookStart(HostFile& csv, std::string_view book_start);
 
-// Compares `first` and `second` from their own first bytes until they differ
-// or the shorter ends. They agree when that end came after at least one byte
-// that both hold; an empty file agrees with none.
-[[nodiscard]] TextMatch compareFromStart(HostFile& first, HostFile& second);
+// Whether the CSV, once `written` bytes went to it, holds them all: a file
+// system may take writes and keep fewer (/proc/self/comm keeps 15 bytes). A
+// pipe or a device does; a file whose kind or size cannot be had is not
+// known to.
+[[nodiscard]] bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written);
 
 }  // namespace kavro

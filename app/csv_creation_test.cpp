@@ -36,19 +36,20 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
   HostFile input;
   ASSERT_TRUE(input.openForReading(book));
 
+  const std::string start = readFile(book);
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, book, input), CsvCreation::kIsTheBook);
+  EXPECT_EQ(createCsvNeverTheBook(output, book, input, start), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), input),
+  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), input, start),
             CsvCreation::kCannotCreate);
   // The name before the NUL is the book's: still no such file, not the book.
-  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, input), CsvCreation::kCannotCreate);
-  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, input), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, input, start), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, input, start), CsvCreation::kCannotCreate);
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(readFile(csv), "old contents");
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, input), CsvCreation::kCreated);
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, input, start), CsvCreation::kCreated);
   EXPECT_EQ(readFile(csv), "");
   expectWritesThrough(output, csv);
   std::remove(book.c_str());
@@ -63,54 +64,83 @@ TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   writeFile(csv, "old contents");
   HostFile unknown_book;  // holds nothing: no identity
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kIsTheBook);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, unknown_book, "A"), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kCreated);
+  ASSERT_EQ(createCsvNeverTheBook(output, csv, unknown_book, "A"), CsvCreation::kCreated);
   expectWritesThrough(output, csv);
   std::remove(csv.c_str());
 }
 
-// An existing file is emptied only once its bytes differ from the book's:
-// any alias of the book shows the book's bytes, whatever its file system
-// says of its inode or time. Here the two are distinct files, as two names
-// on sshfs are.
+// An existing file is emptied only once its bytes differ from the book's
+// first bytes as the conversion read them (`start`: the whole book, or its
+// first block): any alias of the book, or a copy of what a pipe brought,
+// shows those bytes, whatever its file system says of its inode or time.
+// Here the two are distinct files, as two names on sshfs are.
 TEST(CsvCreationTest, KeepsAFileThatHoldsTheBooksText) {
-  const std::string piece(20000, 'p');  // longer than the compared pieces
+  const std::string piece(16 * 1024, 'p');  // as long as a compared piece
+  const std::string book_text = "A\r\nB\r\nC\r\n";
   struct Case {
     const char* what;
-    std::string book;
+    std::string start;  // of the book
     std::string csv;
     CsvCreation expected;
   };
   const Case cases[] = {
-      {"a copy of the book", "A\r\nB\r\nC\r\n", "A\r\nB\r\nC\r\n", CsvCreation::kIsTheBook},
-      {"the book's text and more", "A\r\nB\r\n", "A\r\nB\r\nC\r\n", CsvCreation::kIsTheBook},
-      {"the start of the book", "A\r\nB\r\nC\r\n", "A\r", CsvCreation::kIsTheBook},
+      {"a copy of the book", book_text, book_text, CsvCreation::kIsTheBook},
+      {"the book's text and more", "A\r\nB\r\n", book_text, CsvCreation::kIsTheBook},
+      {"the start of the book", book_text, "A\r", CsvCreation::kIsTheBook},
       {"a long copy", piece + piece + "x", piece + piece + "x", CsvCreation::kIsTheBook},
       {"a long file that differs at its end", piece + piece + "x", piece + piece + "y",
        CsvCreation::kCreated},
-      {"the CSV made from the book", "A\r\nB\r\nC\r\n", "A,B,C\r\n", CsvCreation::kCreated},
-      {"an empty file", "A\r\nB\r\nC\r\n", "", CsvCreation::kCreated},
-      {"anything, for an empty book", "", "A\r\nB\r\nC\r\n", CsvCreation::kCreated},
+      {"a file that differs a byte past a piece", piece + "ab", piece + "ac",
+       CsvCreation::kCreated},
+      {"a file that differs in the last byte of a piece", piece + "a", piece.substr(1) + "qa",
+       CsvCreation::kCreated},
+      {"a copy of the book's first block, then other bytes", piece, piece + "other",
+       CsvCreation::kIsTheBook},
+      {"the CSV made from the book", book_text, "A,B,C\r\n", CsvCreation::kCreated},
+      {"an empty file", book_text, "", CsvCreation::kCreated},
+      {"anything, for an empty book", "", book_text, CsvCreation::kCreated},
+      {"an empty file, for an empty book", "", "", CsvCreation::kCreated},
   };
   const std::string book = tempPath("csv_creation_test_text_book.txt");
   const std::string csv = tempPath("csv_creation_test_text.csv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(book, c.book);
+    writeFile(book, c.start + "the rest of the book");
     writeFile(csv, c.csv);
     HostFile input;
     ASSERT_TRUE(input.openForReading(book));
     HostFile output;
-    EXPECT_EQ(createCsvNeverTheBook(output, csv, input), c.expected);
+    EXPECT_EQ(createCsvNeverTheBook(output, csv, input, c.start), c.expected);
     EXPECT_EQ(output.isOpen(), c.expected == CsvCreation::kCreated);
     EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
-    EXPECT_SAME_BYTES(readFile(book), c.book);
+    EXPECT_SAME_BYTES(readFile(book), c.start + "the rest of the book");
   }
   std::remove(book.c_str());
+  std::remove(csv.c_str());
+}
+
+// A regular CSV that the host says is smaller than what was written to it
+// has lost bytes; a pipe or device keeps nothing to say.
+TEST(CsvCreationTest, ACsvHoldsWhatWasWritten) {
+  const std::string csv = tempPath("csv_creation_test_written.csv");
+  writeFile(csv, "A,B,C\r\n");
+  HostFile file;
+  ASSERT_EQ(file.openForWriting(csv), HostFile::WriteOpen::kOpenedExisting);
+  EXPECT_TRUE(csvHoldsWhatWasWritten(file, 7));
+  EXPECT_TRUE(csvHoldsWhatWasWritten(file, 0));
+  EXPECT_FALSE(csvHoldsWhatWasWritten(file, 8));
+  EXPECT_TRUE(file.close());
+  EXPECT_FALSE(csvHoldsWhatWasWritten(file, 0)) << "nothing open: nothing known";
+  HostFile output;
+  output.useStandardOutput();
+  if (output.kind() != FileKind::kRegular) {
+    EXPECT_TRUE(csvHoldsWhatWasWritten(output, 100));
+  }
   std::remove(csv.c_str());
 }
 
@@ -126,7 +156,8 @@ TEST(CsvCreationTest, KeepsAFileWhoseBytesCannotBeRead) {
   HostFile input;
   ASSERT_TRUE(input.openForReading(book));
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, input), CsvCreation::kCannotCreate);
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, input, "A\r\nB\r\nC\r\n"),
+            CsvCreation::kCannotCreate);
   EXPECT_FALSE(output.isOpen());
   ASSERT_EQ(chmod(csv.c_str(), 0600), 0);
   EXPECT_EQ(readFile(csv), "old contents");

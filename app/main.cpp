@@ -29,7 +29,7 @@ int run(kavro::ConsoleInput& input, kavro::ConsoleOutput& output,
   kavro::LineReader console_in(input);
   kavro::TextWriter console_out(output, kConsoleBufferSize);
   kavro::ConverterDialogue dialogue(console_in, console_out, consoleTexts(output),
-                                    console.input_is_console);
+                                    console.input_is_console, &input);
   int status = dialogue.run();
   if (kavro::waitsForEnterBeforeClosing(dialogue.shownMessage(), console)) {
     dialogue.waitForEnter();

@@ -3,6 +3,7 @@
 #include "book/book_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kavro {
 namespace {
@@ -24,9 +25,14 @@ bool openBook(HostFile& book, std::string_view name) {
   return book.openForReading(name);
 }
 
-BookFacts factsOf(const HostFile& book) {
-  return {book.kind(), book.identity(), book.sizeAtOpen(), HostFile::standardInputIdentity(),
-          HostFile::standardInputPosition()};
+BookFacts factsOf(const HostFile& book, std::string_view standard_input_read) {
+  return {book.kind(),
+          book.identity(),
+          book.sizeAtOpen(),
+          book.sizeIsCurrent(),
+          HostFile::standardInputIdentity(),
+          HostFile::standardInputPosition(),
+          standard_input_read};
 }
 
 BookSource::BookSource(ByteSource& file, const BookFacts& facts) : file_(file) {
@@ -37,8 +43,17 @@ BookSource::BookSource(ByteSource& file, const BookFacts& facts) : file_(file) {
   if (readable_ && facts.standard_input_at && facts.kind != FileKind::kPipe && file_.canReadAt()) {
     switch (compareIds(facts.identity, facts.standard_input)) {
       case Sameness::kSame:
-        positioned_ = true;
-        start_ = *facts.standard_input_at;
+        switch (readBefore(*facts.standard_input_at, facts.standard_input_read)) {
+          case Evidence::kAgrees:
+            positioned_ = true;
+            start_ = *facts.standard_input_at;
+            break;
+          case Evidence::kDiffers:
+            break;  // another file that the host names alike: read from its own start
+          case Evidence::kUnreadable:
+            readable_ = false;
+            break;
+        }
         break;
       case Sameness::kUnknown:
         readable_ = false;
@@ -49,11 +64,29 @@ BookSource::BookSource(ByteSource& file, const BookFacts& facts) : file_(file) {
   }
   const std::uint64_t size = facts.size_at_open.value_or(0);
   known_end_ = size > start_ ? size - start_ : 0;
+  empty_is_known_ = facts.kind != FileKind::kRegular || facts.size_is_current;
+}
+
+BookSource::Evidence BookSource::readBefore(std::uint64_t at, std::string_view read) {
+  // Only the bytes that can stand before `at` in the file are compared; with
+  // none (standard input at the file's start) it is read from there anyway.
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(read.size(), at));
+  read.remove_prefix(read.size() - count);
+  char piece[256];
+  for (std::size_t done = 0; done < count;) {
+    const ReadResult got =
+        file_.readAt(at - count + done, piece, std::min(sizeof piece, count - done));
+    if (got.failed || got.count == 0) return Evidence::kUnreadable;  // short of what stood there
+    if (std::memcmp(piece, read.data() + done, got.count) != 0) return Evidence::kDiffers;
+    done += got.count;
+  }
+  return Evidence::kAgrees;
 }
 
 ReadResult BookSource::checked(ReadResult got, std::uint64_t offset) const {
   if (got.failed) return got;
-  return {got.count, got.count == 0 && offset < known_end_};
+  const bool lost = offset < known_end_ || (offset == 0 && !empty_is_known_);
+  return {got.count, got.count == 0 && lost};
 }
 
 ReadResult BookSource::readSome(char* buffer, std::size_t capacity) {

@@ -10,6 +10,9 @@
 //   positioned and the book read at an offset (a file, a block device), is
 //   read from where standard input stands: what follows the names already
 //   read from it, not those names again. Offsets of readAt() count from there.
+//   Its identity alone does not decide it (a volume may give two files one
+//   identity): the file's bytes just before where standard input stands must
+//   be the bytes read there, else the book is read from its own start.
 // - Where standard input can be positioned and whether the book is its file
 //   cannot be told, the book cannot be read: read from the wrong place, its
 //   CSV would hold the names. So too a regular book whose size when opened,
@@ -18,7 +21,9 @@
 // - A book that ends short of its size when opened, or of bytes already seen
 //   of it by a read at an offset, has lost its end under the tool: that end
 //   is a failed read, not the book's end. One that grows is read to its new
-//   end.
+//   end. A regular book that reads empty, when its size could not be asked
+//   afresh (a network file system's cache may say 0), is not known to be
+//   empty: that end too is a failed read.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +42,11 @@ struct BookFacts {
   FileKind kind = FileKind::kNone;  // kNone: the host could not say
   FileIdentity identity;
   std::optional<std::uint64_t> size_at_open;  // a regular book's
+  bool size_is_current = false;               // size_at_open is the file's own, not a cache's
   FileIdentity standard_input;
   std::optional<std::uint64_t> standard_input_at;  // where it stands, when it can be positioned
+  // The last bytes read from standard input, up to where it stands.
+  std::string_view standard_input_read;
 };
 
 // Opens the book `name` in `book`, which holds nothing: standard input's own
@@ -46,8 +54,9 @@ struct BookFacts {
 // when there is no such file to read.
 [[nodiscard]] bool openBook(HostFile& book, std::string_view name);
 
-// The facts about the open `book`, asked of the host now.
-[[nodiscard]] BookFacts factsOf(const HostFile& book);
+// The facts about the open `book`, asked of the host now; `standard_input_read`,
+// the last bytes read from standard input (the names), is kept as it is.
+[[nodiscard]] BookFacts factsOf(const HostFile& book, std::string_view standard_input_read);
 
 class BookSource final : public ByteSource {
  public:
@@ -66,6 +75,10 @@ class BookSource final : public ByteSource {
   // What a read that found `count` bytes at `offset` (from the book's start)
   // means: none short of what the book is known to hold is a failure.
   [[nodiscard]] ReadResult checked(ReadResult got, std::uint64_t offset) const;
+  // Whether the `read` bytes stand in the file just before `at`: the
+  // evidence that the file is the one they were read from.
+  enum class Evidence { kAgrees, kDiffers, kUnreadable };
+  [[nodiscard]] Evidence readBefore(std::uint64_t at, std::string_view read);
 
   ByteSource& file_;
   bool readable_ = true;     // false: every read fails
@@ -73,6 +86,7 @@ class BookSource final : public ByteSource {
   std::uint64_t start_ = 0;  // the book's first byte in its file
   std::uint64_t position_ = 0;
   std::uint64_t known_end_ = 0;  // from the start: the size at open, or further where seen
+  bool empty_is_known_ = true;   // an end at the start is the book's own
 };
 
 }  // namespace kavro

@@ -27,6 +27,7 @@ BookFacts factsOf(FileKind kind, std::optional<std::uint64_t> size_at_open,
   facts.kind = kind;
   facts.identity = fileNumber(7);
   facts.size_at_open = size_at_open;
+  facts.size_is_current = size_at_open.has_value();
   facts.standard_input = standard_input;
   facts.standard_input_at = standard_input_at;
   return facts;

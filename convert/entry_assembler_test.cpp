@@ -57,6 +57,7 @@ Conversion convert(const std::string& book, const Setting& setting) {
   facts.kind = setting.book_rereadable ? FileKind::kRegular : FileKind::kPipe;
   if (setting.book_rereadable) {
     facts.size_at_open = setting.grew_after_open ? setting.book_ends_early_at : book.size();
+    facts.size_is_current = true;
   }
   BookSource book_source(source, facts);
   MemorySink sink(setting.sink_capacity);

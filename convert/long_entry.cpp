@@ -63,13 +63,13 @@ ConvertResult UnfinishedEntry::end(ConvertResult result, TextWriter& csv) const 
     case EntryState::kGrowing:
       return result;  // never committed: the writer drops it
     case EntryState::kStreamingAfterLookAhead:
-      // It cannot end cleanly short of the line ends seen ahead: the book's
-      // source reports that as a failed read (book/book_source.h). Cut back
-      // where the CSV can be.
+      // Its line ends were seen ahead: a book that ends without them changed
+      // under the tool, whatever its size says, and that is a failed read,
+      // never a clean end. Cut back where the CSV can be.
       if (csv.canCutBack() && !csv.cutBack(entry_at_) && result == ConvertResult::kDone) {
         return ConvertResult::kWriteError;
       }
-      return result;
+      return result == ConvertResult::kDone ? ConvertResult::kReadError : result;
     case EntryState::kStreamingWithCutBack:
       if (!csv.cutBack(entry_at_) && result == ConvertResult::kDone) {
         return ConvertResult::kWriteError;

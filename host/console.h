@@ -14,29 +14,58 @@
 // console's file descriptors and HANDLEs are seen there and in host_*.cpp only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "host/byte_stream.h"
 #include "host/host_file.h"
 
 namespace kavro {
 
-// Standard input, where names are typed.
+// Standard input, where names are typed. It keeps the last bytes it read,
+// which tell a file that standard input stands in from another that the host
+// names alike (book/book_source.h).
 class ConsoleInput final : public ByteSource {
  public:
+  // More than two names and their line ends.
+  static constexpr std::size_t kKeptBytes = 256;
+
   ConsoleInput() { stream_.useStandardInput(); }
 
   [[nodiscard]] ReadResult readSome(char* buffer, std::size_t capacity) override {
-    return stream_.readSome(buffer, capacity);
+    const ReadResult got = stream_.readSome(buffer, capacity);
+    keep(buffer, got.count);
+    return got;
   }
+  // The last bytes read, at most kKeptBytes, up to where standard input
+  // stands; as read from a file, a pipe or a terminal (a Windows console's
+  // are its text converted).
+  [[nodiscard]] std::string_view lastBytesRead() const { return {kept_, kept_count_}; }
   // More than one byte only where a read never goes past a line end: a
   // Windows console in line mode, where reading more is also what keeps a
   // character's bytes together.
   [[nodiscard]] std::size_t lineSafeReadSize() const override;
 
  private:
+  void keep(const char* bytes, std::size_t count) {
+    if (count >= kKeptBytes) {
+      std::memcpy(kept_, bytes + count - kKeptBytes, kKeptBytes);
+      kept_count_ = kKeptBytes;
+      return;
+    }
+    const std::size_t dropped = std::max(kept_count_ + count, kKeptBytes) - kKeptBytes;
+    std::memmove(kept_, kept_ + dropped, kept_count_ - dropped);
+    kept_count_ -= dropped;
+    std::memcpy(kept_ + kept_count_, bytes, count);
+    kept_count_ += count;
+  }
+
   HostFile stream_;
+  char kept_[kKeptBytes];
+  std::size_t kept_count_ = 0;
 };
 
 // Standard output, where the tool's texts are shown.

@@ -92,9 +92,19 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] bool canCutBack() const override { return regular_; }
   [[nodiscard]] bool cutBack(std::uint64_t length) override;
 
-  // The size of a regular file when openForReading() opened it; nothing for
-  // another kind of file, or when the host could not say.
+  // The size of a regular file when openForReading() opened it, or when
+  // openForWriting() opened it as it stood; nothing for another kind of file,
+  // or when the host could not say.
   [[nodiscard]] std::optional<std::uint64_t> sizeAtOpen() const { return size_at_open_; }
+  // Whether sizeAtOpen() is the file's own size, not a cache's: on POSIX the
+  // file system was made to look afresh (statx), or keeps no cache (a local
+  // disk or memory); Windows asks the volume at open. False when no size is
+  // known: a network or FUSE file system that could not be made to look may
+  // say 0 for a file written since.
+  [[nodiscard]] bool sizeIsCurrent() const { return size_is_current_; }
+  // The size of an owned regular file as the host says now; nothing for
+  // another kind, or when the host cannot say.
+  [[nodiscard]] std::optional<std::uint64_t> sizeNow() const;
 
   // What the host calls the open file; nothing known when nothing is open or
   // the host cannot tell.
@@ -143,12 +153,16 @@ class HostFile final : public ByteSource, public ByteSink {
   // Takes `handle` (kNoHandle for none), of kind `kind`, as an owned file,
   // opened with read access or not; false for none.
   bool own(std::intptr_t handle, FileKind kind, bool readable);
+  // Records an owned regular file's `size` as it is opened; `current`: asked
+  // afresh.
+  void noteSizeAtOpen(std::optional<std::uint64_t> size, bool current);
 
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   bool owned_ = false;
   bool regular_ = false;      // an owned regular file
   bool readable_at_ = false;  // owned, with read access, and readAt() can reach it
   std::optional<std::uint64_t> size_at_open_;
+  bool size_is_current_ = false;
 };
 
 }  // namespace kavro

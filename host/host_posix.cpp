@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -61,16 +64,50 @@ FileIdentity identityFrom(const struct stat& info) {
 
 // Asks the file system for the file's attributes afresh, not from a cache:
 // sshfs or NFS may still say that a file written since is empty, and reads
-// then stop at that size. A system without statx, or a file system that
-// keeps no such cache, has nothing to refresh.
-void refreshAttributes(int fd) {
+// then stop at that size. False when that could not be done (no statx, or
+// one refused: an old kernel, a container's seccomp profile).
+bool refreshAttributes(int fd) {
 #if defined(AT_STATX_FORCE_SYNC) && defined(STATX_SIZE)
   struct statx fresh;
-  (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);
+  int result;
+  do {
+    result = ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 #else
   (void)fd;
+  return false;
 #endif
 }
+
+// Whether `fd` lies on a file system kept on this machine, whose sizes are
+// never a cache's: an allow-list, as a network or FUSE file system may say
+// anything.
+bool onLocalFileSystem(int fd) {
+#ifdef __linux__
+  struct statfs info;
+  if (::fstatfs(fd, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Asks for `fd`'s attributes afresh; whether the size fstat() gives next is
+// the file's own.
+bool sizeMadeCurrent(int fd) { return refreshAttributes(fd) || onLocalFileSystem(fd); }
 
 FileKind kindFrom(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return FileKind::kRegular;
@@ -107,6 +144,18 @@ void HostFile::release() {
   regular_ = false;
   readable_at_ = false;
   size_at_open_.reset();
+  size_is_current_ = false;
+}
+
+void HostFile::noteSizeAtOpen(std::optional<std::uint64_t> size, bool current) {
+  size_at_open_ = regular_ ? size : std::nullopt;
+  size_is_current_ = current && size_at_open_.has_value();
+}
+
+std::optional<std::uint64_t> HostFile::sizeNow() const {
+  struct stat info;
+  if (!regular_ || ::fstat(fdOf(handle_), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 bool HostFile::own(std::intptr_t handle, FileKind kind, bool readable) {
@@ -123,7 +172,7 @@ bool HostFile::openForReading(std::string_view name) {
   if (!path) return false;
   const int fd = openRetrying(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
-  refreshAttributes(fd);  // the size at open, as it is now
+  const bool current = sizeMadeCurrent(fd);  // the size at open, as it is now
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     own(fd, FileKind::kNone, true);  // what it is, and its size, stay unknown
@@ -135,7 +184,7 @@ bool HostFile::openForReading(std::string_view name) {
   }
   own(fd, kindFrom(info), true);
   readable_at_ = readableAt(info);
-  if (regular_) size_at_open_ = static_cast<std::uint64_t>(info.st_size);
+  noteSizeAtOpen(static_cast<std::uint64_t>(info.st_size), current);
   return true;
 }
 
@@ -160,7 +209,9 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   if (kind == FileKind::kRegular || kind == FileKind::kNone) {
     fd = openRetrying(path->c_str(), O_RDWR | O_CREAT);
     if (own(fd, kindOfDescriptor(fd), true)) {
-      refreshAttributes(fdOf(handle_));  // its bytes are read next, to the end the host says
+      // Its bytes are read next, to the end the host says.
+      const bool current = sizeMadeCurrent(fdOf(handle_));
+      noteSizeAtOpen(sizeNow(), current);
       return WriteOpen::kOpenedExisting;
     }
     if (errno != EACCES) return WriteOpen::kFailed;

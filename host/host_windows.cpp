@@ -124,6 +124,21 @@ void HostFile::release() {
   regular_ = false;
   readable_at_ = false;
   size_at_open_.reset();
+  size_is_current_ = false;
+}
+
+// A volume reports a file's size at open (NTFS, ReFS, FAT, SMB): there is no
+// cache to refresh. A drive that Wine maps onto a network or FUSE mount may
+// still report a Linux cache's size; nothing here can ask it afresh.
+void HostFile::noteSizeAtOpen(std::optional<std::uint64_t> size, bool current) {
+  size_at_open_ = regular_ ? size : std::nullopt;
+  size_is_current_ = current && size_at_open_.has_value();
+}
+
+std::optional<std::uint64_t> HostFile::sizeNow() const {
+  LARGE_INTEGER size{};
+  if (!regular_ || !GetFileSizeEx(handleOf(handle_), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool HostFile::own(std::intptr_t handle, FileKind kind, bool readable) {
@@ -140,10 +155,7 @@ bool HostFile::openForReading(std::string_view name) {
   if (!path) return false;
   const HANDLE file = openShared(path->c_str(), GENERIC_READ, OPEN_EXISTING);
   if (!own(handleValue(file), kindOrNone(file), true)) return false;
-  LARGE_INTEGER size{};
-  if (regular_ && GetFileSizeEx(file, &size)) {
-    size_at_open_ = static_cast<std::uint64_t>(size.QuadPart);
-  }
+  noteSizeAtOpen(sizeNow(), true);
   return true;
 }
 
@@ -170,7 +182,10 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   const FileKind kind = kindOf(name);
   if (kind == FileKind::kRegular || kind == FileKind::kNone) {
     file = openShared(path->c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (own(handleValue(file), kindOrNone(file), true)) return WriteOpen::kOpenedExisting;
+    if (own(handleValue(file), kindOrNone(file), true)) {
+      noteSizeAtOpen(sizeNow(), true);  // its bytes are read next, to that end
+      return WriteOpen::kOpenedExisting;
+    }
     if (GetLastError() != ERROR_ACCESS_DENIED) return WriteOpen::kFailed;
   }
   file = openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS);

@@ -101,8 +101,8 @@ inline void PrintTo(CsvCreation creation, std::ostream* os) {
     case CsvCreation::kIsTheBook:
       *os << "kIsTheBook";
       return;
-    case CsvCreation::kCannotReadBook:
-      *os << "kCannotReadBook";
+    case CsvCreation::kCannotTell:
+      *os << "kCannotTell";
       return;
   }
   *os << "CsvCreation(" << static_cast<int>(creation) << ")";
@@ -116,11 +116,11 @@ inline void PrintTo(TextMatch match, std::ostream* os) {
     case TextMatch::kAgrees:
       *os << "kAgrees";
       return;
-    case TextMatch::kFirstUnreadable:
-      *os << "kFirstUnreadable";
+    case TextMatch::kCannotTell:
+      *os << "kCannotTell";
       return;
-    case TextMatch::kSecondUnreadable:
-      *os << "kSecondUnreadable";
+    case TextMatch::kUnreadable:
+      *os << "kUnreadable";
       return;
   }
   *os << "TextMatch(" << static_cast<int>(match) << ")";

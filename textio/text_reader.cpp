@@ -24,6 +24,10 @@ void TextReader::endInputAt(std::size_t at) {
 
 bool TextReader::refill() {
   if (ended_) return false;
+  if (source_ended_) {
+    endInputAt(0);
+    return false;
+  }
   const ReadResult got = source_.readSome(block_.get(), block_size_);
   if (got.failed || got.count == 0) {
     failed_ = got.failed;
@@ -40,6 +44,26 @@ bool TextReader::refill() {
 FillStatus TextReader::fill() {
   if (pos_ < end_ || refill()) return FillStatus::kWaiting;
   return failed_ ? FillStatus::kError : FillStatus::kEnd;
+}
+
+FillStatus TextReader::fillWhole() {
+  const FillStatus status = fill();
+  while (status == FillStatus::kWaiting && end_ < block_size_ && !source_ended_) {
+    const ReadResult got = source_.readSome(block_.get() + end_, block_size_ - end_);
+    if (got.failed) {
+      failed_ = true;
+      endInputAt(0);
+      return FillStatus::kError;
+    }
+    if (got.count == 0) {
+      source_ended_ = true;
+      break;
+    }
+    consumed_ += got.count;
+    end_ += got.count;
+    block_[end_] = dos::kCtrlZ;
+  }
+  return status;
 }
 
 void TextReader::consume(const char* stop) {

@@ -56,6 +56,10 @@ class TextReader {
   // end of the waiting bytes, or a Ctrl-Z among them, which ends the input
   // there.
   [[nodiscard]] FillStatus fill();
+  // As fill(), then reads on until the block is full or the input ends: the
+  // first bytes of a pipe are then more than its first handful. An error on
+  // the way loses the block.
+  [[nodiscard]] FillStatus fillWhole();
   RawBytes waiting() const { return {block_.get() + pos_, block_.get() + end_}; }
   void consume(const char* stop);
 
@@ -79,6 +83,7 @@ class TextReader {
   std::size_t end_ = 0;
   std::uint64_t consumed_ = 0;  // raw bytes taken from the source so far
   bool ended_ = false;          // no more text: the source's end, a Ctrl-Z or an error
+  bool source_ended_ = false;   // the source said its input ended: it is not asked again
   bool failed_ = false;
 };
 
