@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: MIT
+// The book, a copy of it, or an old CSV is never emptied on a fact that
+// could not be had. Whole-program runs where the evidence is hard to get: a
+// book read once (a pipe, a FIFO, standard input's own file), files that
+// read short of their size or keep less than was written, system calls made
+// to fail (strace), FUSE views that misbehave (tests/fuse_view.py) and sshfs
+// whose cached sizes cannot be refreshed. What cannot be made here is
+// skipped with the reason.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/console_texts.h"
+#include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
+#include "tests/program_runner.h"
+#include "tests/rules_model.h"
+
+namespace kavro::testing {
+namespace {
+
+const texts::Set& kTexts = texts::kShiftJis;
+
+bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The tool's command line, quoted for the shell.
+std::string toolForShell(const std::vector<std::string>& before = {}) {
+  std::string line;
+  for (const std::string& word : before) line += shellQuoted(word) + " ";
+  for (const std::string& word : toolCommand({})) line += shellQuoted(word) + " ";
+  return line;
+}
+
+// A book of `entries` entries, each of three short lines.
+std::string bookOf(int entries) {
+  std::string book;
+  for (int i = 0; i < entries; ++i) {
+    const std::string n = std::to_string(i);
+    book += "Name " + n + "\r\nAddress " + n + "\r\n090-" + n + "\r\n";
+  }
+  return book;
+}
+
+// What a refused run shows: both prompts, then `message`.
+std::string refused(std::string_view message) {
+  return askBookBytes() + askCsvBytes() + messageBytes(message);
+}
+
+// Runs `command` with /bin/sh in `folder`, its output to `folder`/console;
+// its exit status.
+int runShell(const std::string& folder, const std::string& command) {
+  const int status = std::system(
+      ("cd " + shellQuoted(folder) + " && { " + command + " ; } >console 2>errors").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool linuxBuildNatively() { return !testingWindowsBuild() && !runsUnderRunner(); }
+
+// A book that cannot be read again (a pipe, a FIFO, standard input's own
+// file read from where the names end) is compared through its first block,
+// which is read whole before the CSV is touched: the book's file typed as
+// the CSV is refused while the writer is still writing.
+TEST(KeepingTheBookTest, ABookReadOnceIsComparedThroughItsFirstBlock) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "no /dev/stdin or FIFO on Windows";
+  const std::string folder = makeTempFolder();
+  const std::string book = bookOf(60000);  // about 1.5 MB: more than a pipe or a block holds
+  writeFile(folder + "/address.txt", book);
+  writeFile(folder + "/address.bak", book);
+  ASSERT_EQ(mkfifo((folder + "/book.fifo").c_str(), 0600), 0);
+  const std::string tool = toolForShell();
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"the README's pipe, the book typed as the CSV",
+       "{ printf '/dev/stdin\\r\\naddress.txt\\r\\n'; cat address.txt; } | " + tool, "address.txt"},
+      {"standard input a file of the names and the book, the book typed as the CSV",
+       "{ printf '/dev/stdin\\r\\naddress.txt\\r\\n'; cat address.txt; } >input.txt && " + tool +
+           "<input.txt",
+       "address.txt"},
+      {"a FIFO fed from the book, its copy typed as the CSV",
+       "{ cat address.txt >book.fifo & } && printf 'book.fifo\\r\\naddress.bak\\r\\n' | " + tool,
+       "address.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(runShell(folder, c.command), 1);
+    EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(kTexts.same_file));
+    EXPECT_SAME_BYTES(readFile(folder + "/" + c.kept), book) << c.kept << " was changed";
+  }
+  // The same ways, into a CSV made earlier from the book and a new name.
+  writeFile(folder + "/old.csv", model::csv(book));
+  EXPECT_EQ(
+      runShell(folder, "{ printf '/dev/stdin\\r\\nold.csv\\r\\n'; cat address.txt; } | " + tool),
+      0);
+  EXPECT_SAME_BYTES(readFile(folder + "/old.csv"), model::csv(book));
+  EXPECT_EQ(runShell(folder,
+                     "{ cat address.txt >book.fifo & } && printf "
+                     "'book.fifo\\r\\nnew.csv\\r\\n' | " +
+                         tool),
+            0);
+  EXPECT_SAME_BYTES(readFile(folder + "/new.csv"), model::csv(book));
+  removeTree(folder);
+}
+
+// Files whose size says other than their reads (sysfs), or that keep less
+// than was written to them (procfs), are never taken at their word.
+TEST(KeepingTheBookTest, FilesThatReadShortOrKeepLess) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "sysfs and procfs are Linux's";
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/address.txt", bookOf(100000));
+  writeFile(folder + "/out.csv", "old contents");
+  struct stat info;
+  const char* const sys_book = "/sys/devices/system/cpu/online";
+  if (stat(sys_book, &info) == 0 && info.st_size > 64) {
+    const ProgramRun run = runTool(folder, std::string(sys_book) + "\r\nout.csv\r\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_SAME_BYTES(run.console, refused(kTexts.cannot_read));
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), "old contents");
+  }
+  const ProgramRun run = runTool(folder, "address.txt\r\n/proc/self/comm\r\n");
+  EXPECT_EQ(run.exit_status, 1) << "procfs keeps 15 bytes of what was written";
+  EXPECT_SAME_BYTES(run.console, refused(kTexts.cannot_write));
+  removeTree(folder);
+}
+
+// Each fact that decides whether the CSV may be emptied, made to fail by
+// strace's fault injection: the CSV is left as it was, with status 1.
+TEST(KeepingTheBookTest, AFactThatCannotBeHadChangesNothing) {
+  if (!linuxBuildNatively()) GTEST_SKIP() << "strace traces the native Linux build alone";
+  if (!shell("strace -V >/dev/null 2>&1")) GTEST_SKIP() << "no strace here";
+  const std::string folder = makeTempFolder();
+  const std::string book = "A\r\nB\r\nC\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> strace;  // its options
+    std::string book;
+    std::string csv_before;
+    int status;
+    std::string_view message;  // empty: none
+    std::string csv_after;
+  };
+  const std::string old = "old contents";
+  auto fault = [](const char* path, const char* inject) {
+    return std::vector<std::string>{"-P", path, "-e", std::string("inject=") + inject};
+  };
+  const Case cases[] = {
+      {"every read of the book fails", fault("book.txt", "read,pread64:error=EIO"), book, old, 1,
+       kTexts.cannot_read, old},
+      {"the book's first read finds nothing", fault("book.txt", "read:retval=0"), book, old, 1,
+       kTexts.cannot_read, old},
+      {"the CSV's comparison read fails", fault("out.csv", "pread64:error=EIO"), book, old, 1,
+       kTexts.same_file, old},
+      {"the CSV's comparison read fails, the book empty", fault("out.csv", "pread64:error=EIO"), "",
+       old, 1, kTexts.same_file, old},
+      {"the CSV's comparison read finds nothing", fault("out.csv", "pread64:retval=0"), book, old,
+       1, kTexts.same_file, old},
+      {"the CSV cannot be looked at", fault("out.csv", "fstat,newfstatat:error=EIO"), book, old, 1,
+       kTexts.cannot_create, old},
+      {"the cut-back fails", fault("out.csv", "ftruncate:error=EIO"), book, old, 1,
+       kTexts.cannot_create, old},
+      {"the CSV's close fails", fault("out.csv", "close:error=EIO"), book, old, 1,
+       kTexts.cannot_write, model::csv(book)},
+      {"the forced refresh fails, on a local disk",
+       {"-e", "inject=statx:error=ENOSYS"},
+       book,
+       old,
+       0,
+       {},
+       model::csv(book)},
+      {"the forced refresh fails, an empty CSV on a local disk",
+       {"-e", "inject=statx:error=ENOSYS"},
+       book,
+       "",
+       0,
+       {},
+       model::csv(book)},
+      {"the forced refresh fails, an empty book on a local disk",
+       {"-e", "inject=statx:error=ENOSYS"},
+       "",
+       old,
+       0,
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(folder + "/book.txt", c.book);
+    writeFile(folder + "/out.csv", c.csv_before);
+    writeFile(folder + "/names.txt", "book.txt\r\nout.csv\r\n");
+    std::vector<std::string> strace = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    strace.insert(strace.end(), c.strace.begin(), c.strace.end());
+    EXPECT_EQ(runShell(folder, toolForShell(strace) + "<names.txt"), c.status)
+        << readFile(folder + "/errors");
+    const std::string shown = askBookBytes() + askCsvBytes();
+    EXPECT_SAME_BYTES(readFile(folder + "/console"),
+                      c.message.empty() ? shown : shown + messageBytes(c.message));
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), c.csv_after);
+    EXPECT_SAME_BYTES(readFile(folder + "/book.txt"), c.book);
+  }
+  removeTree(folder);
+}
+
+// A FUSE view of `real` at `mount` (tests/fuse_view.py) in one of its
+// modes, unmounted when destroyed.
+class FuseView {
+ public:
+  FuseView(const std::string& real, const std::string& mount, const char* mode) : mount_(mount) {
+    const std::string script = std::string(KAVRO2CSV_SOURCE_DIR) + "/tests/fuse_view.py";
+    mounted_ = shell("mkdir -p " + shellQuoted(mount) + " && { /usr/bin/python3 " +
+                     shellQuoted(script) + " " + shellQuoted(real) + " " + shellQuoted(mount) +
+                     " " + mode + " >/dev/null 2>&1 & } && for i in $(seq 50); do mountpoint -q " +
+                     shellQuoted(mount) + " && exit 0; sleep 0.1; done; exit 1");
+  }
+  ~FuseView() {
+    if (mounted_) (void)shell("fusermount3 -u " + shellQuoted(mount_) + " 2>/dev/null");
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mount_;
+  bool mounted_ = false;
+};
+
+// Views that read otherwise than their sizes say, or than the file did a
+// moment ago: the book, under the view or under its real name, stays whole.
+TEST(FuseViewTest, AViewThatReadsOtherwiseNeverCostsTheBook) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "tried with the Linux build";
+  if (!shell("/usr/bin/python3 -c 'import fusepy' 2>/dev/null && command -v fusermount3 "
+             ">/dev/null")) {
+    GTEST_SKIP() << "no python3-fusepy or fuse3 here";
+  }
+  const std::string folder = makeTempFolder();
+  ASSERT_TRUE(shell("mkdir " + shellQuoted(folder + "/real")));
+  const std::string book = bookOf(300000);  // more than the look-ahead's and a block's reach
+  const std::string long_book = "A\r\n" + std::string(3 << 20, 'x') + "\r\nC\r\n" + bookOf(3);
+  writeFile(folder + "/real/book.txt", book);
+  writeFile(folder + "/real/long.txt", long_book);
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* names;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"a second read at the start finds nothing: the book there, its real name the CSV",
+       "reread-empty", "view/book.txt\r\nreal/book.txt\r\n", kTexts.same_file},
+      {"reads for writing find nothing: the book's view as its CSV", "rw-empty",
+       "real/book.txt\r\nview/book.txt\r\n", kTexts.same_file},
+      {"the long entry's line ends gone when it is read", "reread-blank",
+       "view/long.txt\r\ncsv.fifo\r\n", kTexts.cannot_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FuseView view(folder + "/real", folder + "/view", c.mode);
+    if (!view.mounted()) {
+      removeTree(folder);
+      GTEST_SKIP() << "the FUSE view would not mount (needs root or /dev/fuse)";
+    }
+    std::string command = "printf " + shellQuoted(c.names) + " | " + toolForShell();
+    if (std::string_view(c.names).find("csv.fifo") != std::string_view::npos) {
+      // A pipe, which cannot be cut back, takes what streams.
+      command = "rm -f csv.fifo && mkfifo csv.fifo && { cat csv.fifo >csv.out & } && " + command;
+    }
+    EXPECT_EQ(runShell(folder, command), 1) << readFile(folder + "/errors");
+    EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(c.message));
+    EXPECT_SAME_BYTES(readFile(folder + "/real/book.txt"), book);
+    EXPECT_SAME_BYTES(readFile(folder + "/real/long.txt"), long_book);
+  }
+  removeTree(folder);
+}
+
+// sshfs, talking to the SFTP server directly, still caching a size of 0 for
+// a file written since, while its attributes cannot be asked afresh (statx
+// refused, as by an old kernel or a container's seccomp profile): the empty
+// size is no evidence, on either side. And two sshfs mounts whose files share
+// inode numbers: the book is standard input's own file only when its bytes
+// before where standard input stands are the names.
+TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
+  const std::string folder = makeTempFolder();
+  const std::string fake_ssh = folder + "/fakessh";
+  writeFile(fake_ssh, "#!/bin/sh\nexec /usr/lib/openssh/sftp-server\n");
+  const std::string mount_a = folder + "/a";
+  const std::string mount_b = folder + "/b";
+  auto sshfs = [&](const std::string& real, const std::string& mount) {
+    return shell("mkdir -p " + shellQuoted(real) + " " + shellQuoted(mount) +
+                 " && sshfs -o ssh_command=" + shellQuoted(fake_ssh) +
+                 " localhost:" + shellQuoted(real) + " " + shellQuoted(mount) + " 2>/dev/null");
+  };
+  const bool mounted = shell("chmod +x " + shellQuoted(fake_ssh)) &&
+                       sshfs(folder + "/real", mount_a) && sshfs(folder + "/other", mount_b);
+  if (!mounted) {
+    (void)shell("fusermount3 -u " + shellQuoted(mount_a) + " 2>/dev/null");
+    removeTree(folder);
+    GTEST_SKIP() << "no FUSE here, or no sshfs or sftp-server";
+  }
+  const std::string book = "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n";
+  if (linuxBuildNatively() && shell("strace -V >/dev/null 2>&1")) {
+    const std::string strace =
+        toolForShell({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=statx:error=ENOSYS"});
+    for (const auto& [names, message] :
+         {std::pair{"real/fresh.txt\r\na/fresh.txt\r\n", kTexts.same_file},
+          std::pair{"a/fresh.txt\r\nreal/fresh.txt\r\n", kTexts.cannot_read}}) {
+      SCOPED_TRACE(names);
+      writeFile(folder + "/real/fresh.txt", "");
+      ASSERT_EQ(readFile(mount_a + "/fresh.txt"), "");  // sshfs now holds its size: 0
+      writeFile(folder + "/real/fresh.txt", book);
+      EXPECT_EQ(runShell(folder, "printf " + shellQuoted(names) + " | " + strace), 1);
+      EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(message));
+      EXPECT_SAME_BYTES(readFile(folder + "/real/fresh.txt"), book);
+    }
+  }
+  // The names first in one mount, the book first in the other: the first
+  // file each mount is asked about.
+  std::string book_name = mount_b + "/book.txt";
+  if (testingWindowsBuild()) {
+    book_name = "Z:" + book_name;
+    for (char& c : book_name) c = c == '/' ? '\\' : c;
+  }
+  writeFile(folder + "/real/names.txt", book_name + "\r\nout.csv\r\n" + book);
+  writeFile(folder + "/other/book.txt", book);
+  const std::string names = mount_a + "/names.txt";
+  const ProgramRun run = runTool(folder, "", {}, {.input_path = names.c_str()});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), model::csv(book)) << "read from its own start";
+  for (const std::string& mount : {mount_a, mount_b}) {
+    (void)shell("fusermount3 -u " + shellQuoted(mount) + " 2>/dev/null");
+  }
+  removeTree(folder);
+}
+
+}  // namespace
+}  // namespace kavro::testing
