@@ -106,6 +106,66 @@ TEST(BookSourceTest, StartsWhereStandardInputStandsInItsOwnFile) {
   }
 }
 
+// The host's identity alone does not make the book standard input's own
+// file (a volume may give two files one identity): the bytes just before
+// where standard input stands must be the names read there. Else the book is
+// read from its own start; when they cannot be read, not at all.
+TEST(BookSourceTest, IsStandardInputsOwnFileOnlyWhereItHoldsTheNamesRead) {
+  const std::string file = "names\r\nA\r\nB\r\nC\r\n";
+  constexpr std::uint64_t kAfterNames = 7;
+  const std::size_t kNever = file.size() + 1;  // reads at an offset never fail
+  struct Case {
+    const char* name;
+    std::string names_read;
+    std::size_t read_at_fails_from;
+    std::string bytes;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"the names read", "names\r\n", kNever, file.substr(kAfterNames), false},
+      {"more read than stands there: the bytes that can", "more names\r\n", kNever,
+       file.substr(kAfterNames), false},
+      {"another file named alike", "other\r\n", kNever, file, false},
+      {"another file, alike but for one byte", "namez\r\n", kNever, file, false},
+      {"the bytes before cannot be read", "names\r\n", 2, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(file, 3);
+    source.setRereadable(true);
+    source.failReadsAtFrom(c.read_at_fails_from);
+    BookFacts facts = factsOf(FileKind::kRegular, file.size(), fileNumber(7), kAfterNames);
+    facts.standard_input_read = c.names_read;
+    const Reading got = readBook(source, facts);
+    EXPECT_SAME_BYTES(got.bytes, c.bytes);
+    EXPECT_EQ(got.failed, c.failed);
+  }
+}
+
+// A regular book that reads empty is empty only where its size was asked
+// afresh: a network file system's cache may say 0 for a file written since.
+TEST(BookSourceTest, AnEmptyReadIsTheEndOnlyWhereTheSizeIsCurrent) {
+  for (const bool current : {true, false}) {
+    SCOPED_TRACE(current ? "size current" : "size maybe a cache's");
+    for (const FileKind kind : {FileKind::kRegular, FileKind::kPipe}) {
+      MemorySource source("");
+      source.setRereadable(kind == FileKind::kRegular);
+      BookFacts facts = factsOf(
+          kind, kind == FileKind::kRegular ? std::optional<std::uint64_t>(0) : std::nullopt);
+      facts.size_is_current = current;
+      const Reading got = readBook(source, facts);
+      EXPECT_EQ(got.failed, kind == FileKind::kRegular && !current);
+    }
+    // Bytes read are evidence enough of a book that is not empty.
+    MemorySource source("A\r\nB\r\nC\r\n");
+    BookFacts facts = factsOf(FileKind::kRegular, 0);
+    facts.size_is_current = current;
+    const Reading got = readBook(source, facts);
+    EXPECT_SAME_BYTES(got.bytes, "A\r\nB\r\nC\r\n");
+    EXPECT_FALSE(got.failed);
+  }
+}
+
 // What the host cannot say makes a book that cannot be read, not one read
 // unchecked: a regular file without its size, a file of no known kind.
 TEST(BookSourceTest, ABookTheHostCannotDescribeCannotBeRead) {

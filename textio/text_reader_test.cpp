@@ -78,5 +78,44 @@ TEST(TextReaderTest, HandsOutBlocksAndReadsAheadOfThem) {
   EXPECT_TRUE(from_pipe.readAhead(0, ahead, sizeof ahead).failed);
 }
 
+// fillWhole() reads on until the block is full or the input ends, so that
+// a pipe's first block is more than its first read; what follows is read
+// as before, and a read error on the way is reported, the block lost.
+TEST(TextReaderTest, FillsAWholeBlockOnRequest) {
+  const std::string input = "0123456789";
+  for (const bool rereadable : {true, false}) {
+    SCOPED_TRACE(rereadable ? "a file" : "a pipe");
+    MemorySource source(input, 4);
+    source.setRereadable(rereadable);
+    TextReader reader(source, 6);
+    ASSERT_EQ(reader.fillWhole(), FillStatus::kWaiting);
+    EXPECT_EQ(std::string(reader.waiting().begin, reader.waiting().size()), "012345");
+    EXPECT_EQ(*reader.waiting().end, '\x1a') << "the sentinel";
+    if (rereadable) {
+      char ahead[8];
+      const ReadResult got = reader.readAhead(0, ahead, sizeof ahead);
+      EXPECT_EQ(std::string(ahead, got.count), "6789") << "ahead of the whole block";
+    }
+    reader.consume(reader.waiting().end);
+    ASSERT_EQ(reader.fill(), FillStatus::kWaiting);
+    EXPECT_EQ(std::string(reader.waiting().begin, reader.waiting().size()), "6789");
+    reader.consume(reader.waiting().end);
+    EXPECT_EQ(reader.fill(), FillStatus::kEnd);
+  }
+  // Shorter than a block: the whole input, and its end, which is not asked
+  // for again (at a terminal that would wait for another key).
+  MemorySource short_source("abc", 1);
+  TextReader short_reader(short_source, 16);
+  ASSERT_EQ(short_reader.fillWhole(), FillStatus::kWaiting);
+  EXPECT_EQ(std::string(short_reader.waiting().begin, short_reader.waiting().size()), "abc");
+  short_reader.consume(short_reader.waiting().end);
+  EXPECT_EQ(short_reader.fill(), FillStatus::kEnd);
+
+  MemorySource failing(input, 2, 3);
+  TextReader failing_reader(failing, 6);
+  EXPECT_EQ(failing_reader.fillWhole(), FillStatus::kError);
+  EXPECT_EQ(failing_reader.fill(), FillStatus::kError);
+}
+
 }  // namespace
 }  // namespace kavro
