@@ -67,6 +67,9 @@ int runShell(const std::string& folder, const std::string& command) {
 
 bool linuxBuildNatively() { return !testingWindowsBuild() && !runsUnderRunner(); }
 
+// Whether strace can trace here (a container may forbid ptrace).
+bool straceTraces() { return shell("strace -f -qq -o /dev/null true >/dev/null 2>&1"); }
+
 // A book that cannot be read again (a pipe, a FIFO, standard input's own
 // file read from where the names end) is compared through its first block,
 // which is read whole before the CSV is touched: the book's file typed as
@@ -141,7 +144,7 @@ TEST(KeepingTheBookTest, FilesThatReadShortOrKeepLess) {
 // strace's fault injection: the CSV is left as it was, with status 1.
 TEST(KeepingTheBookTest, AFactThatCannotBeHadChangesNothing) {
   if (!linuxBuildNatively()) GTEST_SKIP() << "strace traces the native Linux build alone";
-  if (!shell("strace -V >/dev/null 2>&1")) GTEST_SKIP() << "no strace here";
+  if (!straceTraces()) GTEST_SKIP() << "no strace here, or it may not trace";
   const std::string folder = makeTempFolder();
   const std::string book = "A\r\nB\r\nC\r\n";
   struct Case {
@@ -308,7 +311,7 @@ TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
     GTEST_SKIP() << "no FUSE here, or no sshfs or sftp-server";
   }
   const std::string book = "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n";
-  if (linuxBuildNatively() && shell("strace -V >/dev/null 2>&1")) {
+  if (linuxBuildNatively() && straceTraces()) {
     const std::string strace =
         toolForShell({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=statx:error=ENOSYS"});
     for (const auto& [names, message] :
