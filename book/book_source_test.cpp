@@ -200,6 +200,7 @@ TEST(BookSourceTest, ABookThatLosesItsEndFailsToBeRead) {
       {"read whole", file.size(), file.size(), 0, 0, false},
       {"grew since it was opened", 6, file.size(), 0, 0, false},
       {"cut short of its size at open", file.size(), 9, 0, 0, true},
+      {"short of its size at open by its last byte", file.size(), file.size() - 1, 0, 0, true},
       {"cut back to its size at open after it grew and was seen ahead", 9, 9, file.size(), 0, true},
       {"cut back after it grew, to past what was seen", 9, 12, 11, 0, false},
       {"standard input's own file, read whole from after the names", file.size(), file.size(), 0, 3,

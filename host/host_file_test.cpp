@@ -11,6 +11,7 @@
 #include "tests/failure_messages.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -69,6 +70,18 @@ TEST(HostFileTest, GivesTheSizeAtOpenAndReadsWhatIsThere) {
   EXPECT_EQ(got.count, 0u);
   EXPECT_FALSE(got.failed) << "the end where the file now ends";
   EXPECT_EQ(file.sizeAtOpen(), std::optional<std::uint64_t>(9));
+  // On a local disk the size is the file's own, whether or not it could be
+  // asked afresh.
+  EXPECT_TRUE(file.sizeIsCurrent());
+  EXPECT_EQ(file.sizeNow(), std::optional<std::uint64_t>(3));
+
+  // An existing file opened for writing, to be compared, has its size too.
+  HostFile csv;
+  ASSERT_EQ(csv.openForWriting(book), HostFile::WriteOpen::kOpenedExisting);
+  EXPECT_EQ(csv.sizeAtOpen(), std::optional<std::uint64_t>(3));
+  EXPECT_TRUE(csv.sizeIsCurrent());
+  EXPECT_TRUE(csv.close());
+  EXPECT_FALSE(csv.sizeIsCurrent()) << "nothing open, nothing known";
 }
 
 // The host would take a name with a NUL byte as the name before it, which may
@@ -101,6 +114,14 @@ TEST(HostFileTest, OnlyARegularFileHasAStamp) {
   EXPECT_TRUE(file.stamp.known);
   EXPECT_EQ(file.stamp.size, 3u);
 #ifndef _WIN32
+  // Two times of last write less than a second apart are two stamps.
+  const std::string other = folder.path("other.txt");
+  ASSERT_TRUE(writeFile(other, "A\r\n"));
+  const timespec whole[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+  const timespec half[2] = {{1'700'000'000, 500'000'000}, {1'700'000'000, 500'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), whole, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), half, 0), 0);
+  EXPECT_NE(HostFile::identityOf(book).stamp, HostFile::identityOf(other).stamp);
   const std::string fifo = folder.path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const FileIdentity pipe = HostFile::identityOf(fifo);
