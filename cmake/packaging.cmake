@@ -115,6 +115,9 @@ if(WIN32)
   # Stripped when linked, without a time stamp: a strip here would write one.
   set(CPACK_STRIP_FILES OFF)
   set(CPACK_GENERATOR ZIP)
+  # The files at the zip's top: Explorer's "Extract All" makes a folder of
+  # the zip's name already, which a folder inside would only repeat.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME "kavro2csv-${KAVRO2CSV_VERSION}-win64")
 else()
   set(CPACK_STRIP_FILES ON)
