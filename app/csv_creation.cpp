@@ -128,10 +128,14 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Ho
   // What was opened, looked at again, once: the name may have changed
   // meanwhile.
   const FileKind opened = csv.kind();
+  // A pipe is no alias of a regular book, even where the host gives the pipe
+  // no identity to compare (a Windows named pipe).
+  const bool pipe_beside_file = opened == FileKind::kPipe && book.kind() == FileKind::kRegular;
   CsvCreation verdict = CsvCreation::kCreated;
   if (!canHoldCsv(opened) || isStandardInputsPipe(csv, opened)) {
     verdict = CsvCreation::kCannotCreate;
-  } else if (compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
+  } else if (!pipe_beside_file &&
+             compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
     verdict = CsvCreation::kIsTheBook;
   } else {
     verdict = byContent(csv, opened, book_start);

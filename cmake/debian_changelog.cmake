@@ -2,12 +2,13 @@
 # Writes CHANGELOG.md (Keep a Changelog) as a Debian changelog, the form a
 # native package carries:
 #   cmake -DIN=CHANGELOG.md -DOUT=changelog -DPACKAGE=kavro2csv "-DMAINTAINER=..."
-#         -DVERSION=1.1.0 -DIS_RELEASE=TRUE -DSNAPSHOT_EPOCH=... -P this
+#         -DVERSION=1.1.0 -DIS_RELEASE=TRUE -DSNAPSHOT_EPOCH=... -DRELEASE_DATE=2026-12-15 -P this
 # Each release becomes one entry; its "### Added"/"### Fixed" headings become
 # lines of their own, and every item a "*" line, wrapped as it stands. A build
 # that is no release (IS_RELEASE false) gets an UNRELEASED entry of its own
 # VERSION on top, dated SNAPSHOT_EPOCH, with the Unreleased section's items.
-# The newest release must be the one VERSION is, or follows.
+# The newest release must be the one VERSION is, or follows, of RELEASE_DATE
+# (cmake/release.txt's).
 file(STRINGS ${IN} lines ENCODING UTF-8)
 set(out "")
 set(version "")
@@ -41,6 +42,7 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^## \\[([^]]+)\\] - ([0-9-]+)")
     if(NOT newest_release)
       set(newest_release ${CMAKE_MATCH_1})
+      set(newest_date ${CMAKE_MATCH_2})
     endif()
     close_entry()
     if(version)
@@ -66,5 +68,9 @@ string(REGEX REPLACE "[+].*" "" release_of_version "${VERSION}")
 if(NOT newest_release STREQUAL release_of_version)
   message(FATAL_ERROR "${IN}: the newest release is ${newest_release}, but this is ${VERSION}: "
                       "give ${release_of_version} its section, with its date")
+endif()
+if(NOT newest_date STREQUAL RELEASE_DATE)
+  message(FATAL_ERROR "${IN}: ${newest_release} is dated ${newest_date}, but cmake/release.txt "
+                      "says ${RELEASE_DATE}")
 endif()
 file(WRITE ${OUT} "${out}")

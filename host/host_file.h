@@ -110,7 +110,8 @@ class HostFile final : public ByteSource, public ByteSink {
   // the host cannot tell.
   [[nodiscard]] FileIdentity identity() const;
   // The same for the file that `name` denotes, without opening it for reading
-  // or writing.
+  // or writing; nothing known for a Windows named pipe's name (\\.\pipe\...),
+  // which is never opened but to be used.
   [[nodiscard]] static FileIdentity identityOf(std::string_view name);
   // The same for the process's standard input.
   [[nodiscard]] static FileIdentity standardInputIdentity();
@@ -127,7 +128,7 @@ class HostFile final : public ByteSource, public ByteSink {
   // What `name` denotes, without opening it for reading or writing: kNone
   // when it denotes nothing (yet). On Windows a name that reaches a file's
   // alternate data stream (a colon other than a drive's) is kOther, whether
-  // or not the stream exists.
+  // or not the stream exists, and a named pipe's name kPipe, unopened.
   [[nodiscard]] static FileKind kindOf(std::string_view name);
 
   // Empties a regular file, whatever size the host last said it had (a

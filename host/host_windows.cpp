@@ -105,6 +105,23 @@ bool namesAStream(std::string_view name) {
   return name.find(':', from) != std::string_view::npos;
 }
 
+// Whether `name` is a named pipe's: \\.\pipe\..., \\?\pipe\... or a
+// server's \\host\pipe\... Every open of such a name connects to one of its
+// server's instances, and a single-instance server has one: so it is opened
+// once, by the open that uses it, never to be looked at. The names a pipe
+// can have are a pipe's alone, whether or not a server has one now.
+bool namesAPipe(std::string_view name) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (name.size() < 2 || !separator(name[0]) || !separator(name[1])) return false;
+  const std::size_t host_end = name.find_first_of("\\/", 2);
+  if (host_end == std::string_view::npos || host_end == 2) return false;
+  const std::string_view rest = name.substr(host_end + 1);
+  if (rest.size() < 5 || !separator(rest[4])) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return lower(rest[0]) == 'p' && lower(rest[1]) == 'i' && lower(rest[2]) == 'p' &&
+         lower(rest[3]) == 'e';
+}
+
 LARGE_INTEGER largeInteger(std::uint64_t value) {
   LARGE_INTEGER large;
   large.QuadPart = static_cast<LONGLONG>(value);
@@ -173,6 +190,13 @@ HostFile::WriteOpen HostFile::openForWriting(std::string_view name) {
   release();
   const std::optional<std::string> path = hostName(name);
   if (!path) return WriteOpen::kFailed;
+  // A pipe's name is opened once, as it stands: a client creates no pipe.
+  if (namesAPipe(name)) {
+    const HANDLE pipe =
+        openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    return own(handleValue(pipe), kindOrNone(pipe), false) ? WriteOpen::kOpenedExisting
+                                                           : WriteOpen::kFailed;
+  }
   HANDLE file = openShared(path->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW);
   if (own(handleValue(file), kindOrNone(file), false)) return WriteOpen::kCreatedNew;
   const DWORD error = GetLastError();
@@ -262,7 +286,7 @@ FileIdentity HostFile::identity() const {
 
 FileIdentity HostFile::identityOf(std::string_view name) {
   const std::optional<std::string> path = hostName(name);
-  if (!path) return {};
+  if (!path || namesAPipe(name)) return {};  // a pipe's is its open handle's
   // No access asked: only the file's attributes are looked at.
   HANDLE file = openShared(path->c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return {};
@@ -295,6 +319,7 @@ FileKind HostFile::kind() const {
 FileKind HostFile::kindOf(std::string_view name) {
   const std::optional<std::string> path = hostName(name);
   if (!path) return FileKind::kNone;
+  if (namesAPipe(name)) return FileKind::kPipe;  // a colon in it is the pipe's name's
   if (namesAStream(name)) return FileKind::kOther;
   HANDLE file = openShared(path->c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return FileKind::kNone;
