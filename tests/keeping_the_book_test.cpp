@@ -35,11 +35,19 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // The tool's command line, quoted for the shell.
-std::string toolForShell(const std::vector<std::string>& before = {}) {
+std::string toolForShell() {
   std::string line;
-  for (const std::string& word : before) line += shellQuoted(word) + " ";
   for (const std::string& word : toolCommand({})) line += shellQuoted(word) + " ";
   return line;
+}
+
+// The tool run by strace with `options`. LeakSanitizer cannot work under
+// ptrace: a sanitized build keeps its other checks.
+std::string toolUnderStrace(const std::vector<std::string>& options) {
+  std::string line =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null ";
+  for (const std::string& word : options) line += shellQuoted(word) + " ";
+  return line + toolForShell();
 }
 
 // A book of `entries` entries, each of three short lines.
@@ -204,9 +212,7 @@ TEST(KeepingTheBookTest, AFactThatCannotBeHadChangesNothing) {
     writeFile(folder + "/book.txt", c.book);
     writeFile(folder + "/out.csv", c.csv_before);
     writeFile(folder + "/names.txt", "book.txt\r\nout.csv\r\n");
-    std::vector<std::string> strace = {"strace", "-f", "-qq", "-o", "/dev/null"};
-    strace.insert(strace.end(), c.strace.begin(), c.strace.end());
-    EXPECT_EQ(runShell(folder, toolForShell(strace) + "<names.txt"), c.status)
+    EXPECT_EQ(runShell(folder, toolUnderStrace(c.strace) + "<names.txt"), c.status)
         << readFile(folder + "/errors");
     const std::string shown = askBookBytes() + askCsvBytes();
     EXPECT_SAME_BYTES(readFile(folder + "/console"),
@@ -312,8 +318,7 @@ TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
   }
   const std::string book = "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n";
   if (linuxBuildNatively() && straceTraces()) {
-    const std::string strace =
-        toolForShell({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=statx:error=ENOSYS"});
+    const std::string strace = toolUnderStrace({"-e", "inject=statx:error=ENOSYS"});
     for (const auto& [names, message] :
          {std::pair{"real/fresh.txt\r\na/fresh.txt\r\n", kTexts.same_file},
           std::pair{"a/fresh.txt\r\nreal/fresh.txt\r\n", kTexts.cannot_read}}) {
