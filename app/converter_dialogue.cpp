@@ -35,7 +35,7 @@ int ConverterDialogue::run() {
   char csv_buffer[kNameBufferSize];
   std::string_view csv_name;
   if (!readName(csv_buffer, csv_name)) return kFailure;
-  return convert(book, csv_name);
+  return convert(book, book_name, csv_name);
 }  // the book is closed here, after the CSV
 
 void ConverterDialogue::showTitle() {
@@ -78,13 +78,16 @@ void ConverterDialogue::waitForEnter() {
   in_.waitForEnter();
 }
 
-int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
+int ConverterDialogue::convert(HostFile& book, std::string_view book_name,
+                               std::string_view csv_name) {
   // The buffers are had before the CSV is created: without the memory for
   // them, nothing is created.
   HostFile csv;
   const std::string_view names_read =
       standard_input_ != nullptr ? standard_input_->lastBytesRead() : std::string_view();
-  BookSource book_source(book, factsOf(book, names_read));
+  const std::uint64_t names_read_count =
+      standard_input_ != nullptr ? standard_input_->bytesRead() : 0;
+  BookSource book_source(book, factsOf(book, names_read, names_read_count));
   TextReader book_text(book_source);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
   // The book's first block, full unless the book is shorter, is read before
@@ -96,7 +99,8 @@ int ConverterDialogue::convert(HostFile& book, std::string_view csv_name) {
     return kFailure;
   }
   const RawBytes book_start = book_text.waiting();
-  switch (createCsvNeverTheBook(csv, csv_name, book, {book_start.begin, book_start.size()})) {
+  const BookSeen seen{book, book_name, {book_start.begin, book_start.size()}, book_source.origin()};
+  switch (createCsvNeverTheBook(csv, csv_name, seen)) {
     case CsvCreation::kCreated:
       break;
     case CsvCreation::kCannotCreate:

@@ -53,9 +53,9 @@ class ConverterDialogue {
   [[nodiscard]] bool readName(char* buffer, std::string_view& name);
   // Writes the spacer and `message`.
   void tell(std::string_view message);
-  // Converts the open `book` into the CSV file `csv_name`, which it creates
-  // and closes; returns the exit status.
-  [[nodiscard]] int convert(HostFile& book, std::string_view csv_name);
+  // Converts the open `book`, opened as `book_name`, into the CSV file
+  // `csv_name`, which it creates and closes; returns the exit status.
+  [[nodiscard]] int convert(HostFile& book, std::string_view book_name, std::string_view csv_name);
 
   LineReader& in_;
   TextWriter& out_;

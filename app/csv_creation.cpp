@@ -42,50 +42,69 @@ bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
-// What the existing file `csv`, of `kind`, holds, against the book's first
-// bytes.
-CsvCreation byContent(HostFile& csv, FileKind kind, std::string_view book_start) {
+// What the existing file `csv`, of `kind`, holds, against the book.
+CsvCreation byContent(HostFile& csv, FileKind kind, const BookSeen& book) {
   if (kind != FileKind::kRegular) return CsvCreation::kCreated;  // holds no text to lose
-  switch (compareWithBookStart(csv, book_start)) {
+  switch (compareWithBook(csv, book)) {
     case TextMatch::kDiffers:
-      return CsvCreation::kCreated;
+      break;
     case TextMatch::kAgrees:
       return CsvCreation::kIsTheBook;
     case TextMatch::kCannotTell:
       return CsvCreation::kCannotTell;
     case TextMatch::kUnreadable:
-      break;  // such as a file that may be written but not read
+      return CsvCreation::kCannotCreate;  // such as a file that may be written but not read
   }
-  return CsvCreation::kCannotCreate;
+  // A block device's bytes may stand anywhere in a file that backs it.
+  const bool empty = csv.sizeAtOpen() == std::optional<std::uint64_t>(0);
+  if (book.file.kind() == FileKind::kOther && !empty) return CsvCreation::kCannotTell;
+  return CsvCreation::kCreated;
+}
+
+// Whether `csv` read from `offset` holds `start` up to where either ends.
+// An empty file agrees with nothing, where it is known to be empty.
+TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
+                    std::string_view start) {
+  // At least a byte, also against an empty book: the file must read as its
+  // size says.
+  const std::size_t wanted = std::max<std::size_t>(start.size(), 1);
+  constexpr std::size_t kPiece = 16 * 1024;
+  char piece[kPiece];
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ReadResult got = csv.readAt(offset + done, piece, std::min(kPiece, wanted - done));
+    if (got.failed) return TextMatch::kCannotTell;
+    if (got.count == 0) {
+      if (offset + done < size) return TextMatch::kCannotTell;  // short of its size
+      break;
+    }
+    if (start.size() < done + got.count ||
+        std::memcmp(piece, start.data() + done, got.count) != 0) {
+      return TextMatch::kDiffers;
+    }
+    done += got.count;
+  }
+  if (done > 0) return TextMatch::kAgrees;
+  return offset > 0 || csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
+}
+
+// Whether the file `named` is, as the host tells it now, the regular file
+// that the book's name denotes now: a book saved anew by rename while the
+// tool waited for the second name is no longer the file it opened.
+bool isWhatTheBooksNameDenotes(const FileIdentity& named, std::string_view book_name) {
+  const FileIdentity now = HostFile::identityOf(book_name);
+  return now.stamp.known && compareIdentities(named, now) == Sameness::kSame;
 }
 
 }  // namespace
 
-TextMatch compareWithBookStart(HostFile& csv, std::string_view book_start) {
+TextMatch compareWithBook(HostFile& csv, const BookSeen& book) {
   if (!csv.canReadAt()) return TextMatch::kUnreadable;
   const std::optional<std::uint64_t> size = csv.sizeAtOpen();
   if (!size) return TextMatch::kCannotTell;
-  // At least a byte, also against an empty book: the file must read as its
-  // size says.
-  const std::size_t wanted = std::max<std::size_t>(book_start.size(), 1);
-  constexpr std::size_t kPiece = 16 * 1024;
-  char piece[kPiece];
-  std::size_t offset = 0;
-  while (offset < wanted) {
-    const ReadResult got = csv.readAt(offset, piece, std::min(kPiece, wanted - offset));
-    if (got.failed) return TextMatch::kCannotTell;
-    if (got.count == 0) {
-      if (offset < *size) return TextMatch::kCannotTell;  // short of its size
-      break;
-    }
-    if (book_start.size() < offset + got.count ||
-        std::memcmp(piece, book_start.data() + offset, got.count) != 0) {
-      return TextMatch::kDiffers;
-    }
-    offset += got.count;
-  }
-  if (offset > 0) return TextMatch::kAgrees;
-  return csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
+  const TextMatch from_start = compareAt(csv, 0, *size, book.start);
+  if (from_start != TextMatch::kDiffers || book.origin == 0) return from_start;
+  return compareAt(csv, book.origin, *size, book.start);
 }
 
 bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written) {
@@ -105,8 +124,7 @@ bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written) {
   return false;
 }
 
-CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const HostFile& book,
-                                  std::string_view book_start) {
+CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const BookSeen& book) {
   const FileKind named = HostFile::kindOf(name);
   if (named != FileKind::kNone && !canHoldCsv(named)) return CsvCreation::kCannotCreate;
   // Before opening for writing: on an overlay that would copy a lower book
@@ -114,7 +132,9 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Ho
   // size and time of last write for the book, which alone catches an alias
   // whose bytes cannot be read; and it says so when the book is a file that
   // cannot be written. A name with a NUL byte has no identity.
-  if (compareIdentities(HostFile::identityOf(name), book.identity()) == Sameness::kSame) {
+  const FileIdentity named_identity = HostFile::identityOf(name);
+  if (compareIdentities(named_identity, book.file.identity()) == Sameness::kSame ||
+      isWhatTheBooksNameDenotes(named_identity, book.name)) {
     return CsvCreation::kIsTheBook;
   }
   switch (csv.openForWriting(name)) {
@@ -130,15 +150,15 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Ho
   const FileKind opened = csv.kind();
   // A pipe is no alias of a regular book, even where the host gives the pipe
   // no identity to compare (a Windows named pipe).
-  const bool pipe_beside_file = opened == FileKind::kPipe && book.kind() == FileKind::kRegular;
+  const bool pipe_beside_file = opened == FileKind::kPipe && book.file.kind() == FileKind::kRegular;
   CsvCreation verdict = CsvCreation::kCreated;
   if (!canHoldCsv(opened) || isStandardInputsPipe(csv, opened)) {
     verdict = CsvCreation::kCannotCreate;
   } else if (!pipe_beside_file &&
-             compareIdentities(csv.identity(), book.identity()) != Sameness::kDifferent) {
+             compareIdentities(csv.identity(), book.file.identity()) != Sameness::kDifferent) {
     verdict = CsvCreation::kIsTheBook;
   } else {
-    verdict = byContent(csv, opened, book_start);
+    verdict = byContent(csv, opened, book);
   }
   // Always emptied: a size the host reports may be a stale cache's.
   if (verdict == CsvCreation::kCreated && !csv.emptyIfRegularFile()) {

@@ -19,7 +19,12 @@
 // those bytes, whatever its file system says of its inode, size or time; a
 // CSV made earlier from the book differs within its first record. A file
 // that begins with the book's first bytes, or with which they begin, is left
-// as it is.
+// as it is; so is one that holds them where the names read before them end
+// (the file standard input came from, under another name). A book on a
+// block device may lie anywhere in a file (a loop device's backing file, at
+// an offset): no existing file that is not empty is emptied for it. And the
+// name the book was opened by is asked again: a book replaced since (saved
+// by rename) is still the book.
 //
 // Each fact is had, or nothing is changed: a read that fails, or that ends
 // short of the size the file system gave, cannot tell; nor can a file that
@@ -41,21 +46,31 @@ enum class CsvCreation {
   kCannotTell,    // whether it holds the book's text could not be told: nothing changed
 };
 
-// Opens `csv`, which holds nothing, as the CSV file `name`; `book` is the
-// open book, and `book_start` its first bytes as the conversion read them.
-// Unless the result is kCreated, `csv` holds nothing again.
-[[nodiscard]] CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name,
-                                                const HostFile& book, std::string_view book_start);
+// What the conversion has of the book when the CSV is to be made.
+struct BookSeen {
+  const HostFile& file;    // the open book
+  std::string_view name;   // as typed
+  std::string_view start;  // its first bytes as read: its first block, the whole book when shorter
+  // Where those bytes stand in the file they came from: after the names, for
+  // standard input's own file or pipe (book/book_source.h: origin()).
+  std::uint64_t origin = 0;
+};
 
-// What reading the existing regular file `csv` from its first byte found,
-// against `book_start`.
+// Opens `csv`, which holds nothing, as the CSV file `name`, by the rules
+// above. Unless the result is kCreated, `csv` holds nothing again.
+[[nodiscard]] CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name,
+                                                const BookSeen& book);
+
+// What reading the existing regular file `csv` found, against the book's
+// first bytes: read from the file's start, and from the book's origin in the
+// file it came from, as an alias of that file would hold them.
 enum class TextMatch {
   kDiffers,     // a byte differs, or one of them is empty (and known to be)
   kAgrees,      // one begins with the other, and they share at least a byte
   kCannotTell,  // a read failed or ended short of the size, or empty is not known
   kUnreadable,  // opened without read access
 };
-[[nodiscard]] TextMatch compareWithBookStart(HostFile& csv, std::string_view book_start);
+[[nodiscard]] TextMatch compareWithBook(HostFile& csv, const BookSeen& book);
 
 // Whether the CSV, once `written` bytes went to it, holds them all: a file
 // system may take writes and keep fewer (/proc/self/comm keeps 15 bytes). A

@@ -17,6 +17,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// createCsvNeverTheBook() for the open `book`, named `book_name`, whose
+// first bytes read were `start`.
+CsvCreation create(HostFile& csv, const std::string& name, const HostFile& book,
+                   std::string_view start, std::string_view book_name = "") {
+  return createCsvNeverTheBook(csv, name, BookSeen{book, book_name, start});
+}
+
 // The created file takes what a writer over it writes, once it is closed.
 void expectWritesThrough(HostFile& output, const std::string& name) {
   {
@@ -38,18 +45,18 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
 
   const std::string start = readFile(book);
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, book, input, start), CsvCreation::kIsTheBook);
+  EXPECT_EQ(create(output, book, input, start), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), input, start),
+  EXPECT_EQ(create(output, tempPath("no-such-folder/out.csv"), input, start),
             CsvCreation::kCannotCreate);
   // The name before the NUL is the book's: still no such file, not the book.
-  EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, input, start), CsvCreation::kCannotCreate);
-  EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, input, start), CsvCreation::kCannotCreate);
+  EXPECT_EQ(create(output, book + "\0x"s, input, start), CsvCreation::kCannotCreate);
+  EXPECT_EQ(create(output, csv + "\0x"s, input, start), CsvCreation::kCannotCreate);
   EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(readFile(csv), "old contents");
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, input, start), CsvCreation::kCreated);
+  ASSERT_EQ(create(output, csv, input, start), CsvCreation::kCreated);
   EXPECT_EQ(readFile(csv), "");
   expectWritesThrough(output, csv);
   std::remove(book.c_str());
@@ -64,12 +71,12 @@ TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   writeFile(csv, "old contents");
   HostFile unknown_book;  // holds nothing: no identity
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, unknown_book, "A"), CsvCreation::kIsTheBook);
+  EXPECT_EQ(create(output, csv, unknown_book, "A"), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
-  ASSERT_EQ(createCsvNeverTheBook(output, csv, unknown_book, "A"), CsvCreation::kCreated);
+  ASSERT_EQ(create(output, csv, unknown_book, "A"), CsvCreation::kCreated);
   expectWritesThrough(output, csv);
   std::remove(csv.c_str());
 }
@@ -115,13 +122,66 @@ TEST(CsvCreationTest, KeepsAFileThatHoldsTheBooksText) {
     HostFile input;
     ASSERT_TRUE(input.openForReading(book));
     HostFile output;
-    EXPECT_EQ(createCsvNeverTheBook(output, csv, input, c.start), c.expected);
+    EXPECT_EQ(create(output, csv, input, c.start), c.expected);
     EXPECT_EQ(output.isOpen(), c.expected == CsvCreation::kCreated);
     EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
     EXPECT_SAME_BYTES(readFile(book), c.start + "the rest of the book");
   }
   std::remove(book.c_str());
   std::remove(csv.c_str());
+}
+
+// Standard input's own file or pipe holds the names before the book: a file
+// that holds the book's first bytes where the names end is that file under
+// another name, and is kept.
+TEST(CsvCreationTest, KeepsAFileThatHoldsTheBookAfterTheNames) {
+  const std::string names = "/dev/stdin\r\nin.txt\r\n";
+  const std::string start = "A\r\nB\r\nC\r\n";
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::uint64_t origin;
+    CsvCreation expected;
+  };
+  const Case cases[] = {
+      {"the names, then the book", names + start, names.size(), CsvCreation::kIsTheBook},
+      {"the names, then the book's start", names + "A\r", names.size(), CsvCreation::kIsTheBook},
+      {"the book at its start still", start, names.size(), CsvCreation::kIsTheBook},
+      {"other bytes where the names end", names + "A,B,C\r\n", names.size(), CsvCreation::kCreated},
+      {"a file that ends before the names do", "/dev", names.size(), CsvCreation::kCreated},
+      {"the names and the book, the book read from no names", names + start, 0,
+       CsvCreation::kCreated},
+  };
+  const std::string book = tempPath("csv_creation_test_origin_book.txt");
+  const std::string csv = tempPath("csv_creation_test_origin.csv");
+  writeFile(book, names + start);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(csv, c.csv);
+    HostFile input;
+    ASSERT_TRUE(input.openForReading(book));
+    HostFile output;
+    EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, c.origin}), c.expected);
+    EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
+  }
+  std::remove(book.c_str());
+  std::remove(csv.c_str());
+}
+
+// The book saved anew by rename while the tool waited for the CSV's name:
+// that name still denotes the book, whatever the file opened holds.
+TEST(CsvCreationTest, TheBooksNameIsTheBookEvenWhenReplaced) {
+  const std::string book = tempPath("csv_creation_test_renamed.txt");
+  const std::string saved = tempPath("csv_creation_test_renamed.tmp");
+  writeFile(book, "A\r\nB\r\nC\r\n");
+  HostFile input;
+  ASSERT_TRUE(input.openForReading(book));
+  writeFile(saved, "D\r\nE\r\nF\r\n");
+  ASSERT_EQ(std::rename(saved.c_str(), book.c_str()), 0);
+  HostFile output;
+  EXPECT_EQ(create(output, book, input, "A\r\nB\r\nC\r\n", book), CsvCreation::kIsTheBook);
+  EXPECT_EQ(readFile(book), "D\r\nE\r\nF\r\n");
+  std::remove(book.c_str());
 }
 
 // A regular CSV that the host says is smaller than what was written to it
@@ -156,8 +216,7 @@ TEST(CsvCreationTest, KeepsAFileWhoseBytesCannotBeRead) {
   HostFile input;
   ASSERT_TRUE(input.openForReading(book));
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, input, "A\r\nB\r\nC\r\n"),
-            CsvCreation::kCannotCreate);
+  EXPECT_EQ(create(output, csv, input, "A\r\nB\r\nC\r\n"), CsvCreation::kCannotCreate);
   EXPECT_FALSE(output.isOpen());
   ASSERT_EQ(chmod(csv.c_str(), 0600), 0);
   EXPECT_EQ(readFile(csv), "old contents");

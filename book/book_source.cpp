@@ -25,14 +25,16 @@ bool openBook(HostFile& book, std::string_view name) {
   return book.openForReading(name);
 }
 
-BookFacts factsOf(const HostFile& book, std::string_view standard_input_read) {
+BookFacts factsOf(const HostFile& book, std::string_view standard_input_read,
+                  std::uint64_t standard_input_read_count) {
   return {book.kind(),
           book.identity(),
           book.sizeAtOpen(),
           book.sizeIsCurrent(),
           HostFile::standardInputIdentity(),
           HostFile::standardInputPosition(),
-          standard_input_read};
+          standard_input_read,
+          standard_input_read_count};
 }
 
 BookSource::BookSource(ByteSource& file, const BookFacts& facts) : file_(file) {
@@ -64,6 +66,10 @@ BookSource::BookSource(ByteSource& file, const BookFacts& facts) : file_(file) {
   }
   const std::uint64_t size = facts.size_at_open.value_or(0);
   known_end_ = size > start_ ? size - start_ : 0;
+  const bool standard_inputs_pipe =
+      facts.kind == FileKind::kPipe &&
+      compareIds(facts.identity, facts.standard_input) == Sameness::kSame;
+  origin_ = positioned_ ? start_ : standard_inputs_pipe ? facts.standard_input_read_count : 0;
   empty_is_known_ = facts.kind != FileKind::kRegular || facts.size_is_current;
 }
 

@@ -45,8 +45,10 @@ struct BookFacts {
   bool size_is_current = false;               // size_at_open is the file's own, not a cache's
   FileIdentity standard_input;
   std::optional<std::uint64_t> standard_input_at;  // where it stands, when it can be positioned
-  // The last bytes read from standard input, up to where it stands.
+  // The last bytes read from standard input, up to where it stands, and how
+  // many were read in all.
   std::string_view standard_input_read;
+  std::uint64_t standard_input_read_count = 0;
 };
 
 // Opens the book `name` in `book`, which holds nothing: standard input's own
@@ -54,9 +56,11 @@ struct BookFacts {
 // when there is no such file to read.
 [[nodiscard]] bool openBook(HostFile& book, std::string_view name);
 
-// The facts about the open `book`, asked of the host now; `standard_input_read`,
-// the last bytes read from standard input (the names), is kept as it is.
-[[nodiscard]] BookFacts factsOf(const HostFile& book, std::string_view standard_input_read);
+// The facts about the open `book`, asked of the host now; what was read from
+// standard input (the names: its last bytes, and how many in all) is kept
+// as it is.
+[[nodiscard]] BookFacts factsOf(const HostFile& book, std::string_view standard_input_read,
+                                std::uint64_t standard_input_read_count);
 
 class BookSource final : public ByteSource {
  public:
@@ -71,6 +75,11 @@ class BookSource final : public ByteSource {
   [[nodiscard]] ReadResult readAt(std::uint64_t offset, char* buffer,
                                   std::size_t capacity) override;
 
+  // Where the book's first byte stands in the file it came from: after the
+  // names, when it is standard input's own file or pipe (a pipe fed from a
+  // file holding both); 0 otherwise.
+  [[nodiscard]] std::uint64_t origin() const { return origin_; }
+
  private:
   // What a read that found `count` bytes at `offset` (from the book's start)
   // means: none short of what the book is known to hold is a failure.
@@ -83,7 +92,8 @@ class BookSource final : public ByteSource {
   ByteSource& file_;
   bool readable_ = true;     // false: every read fails
   bool positioned_ = false;  // read through readAt(), from start_ on
-  std::uint64_t start_ = 0;  // the book's first byte in its file
+  std::uint64_t start_ = 0;  // the book's first byte in its file, where read at an offset
+  std::uint64_t origin_ = 0;
   std::uint64_t position_ = 0;
   std::uint64_t known_end_ = 0;  // from the start: the size at open, or further where seen
   bool empty_is_known_ = true;   // an end at the start is the book's own

@@ -44,6 +44,8 @@ class ConsoleInput final : public ByteSource {
   // stands; as read from a file, a pipe or a terminal (a Windows console's
   // are its text converted).
   [[nodiscard]] std::string_view lastBytesRead() const { return {kept_, kept_count_}; }
+  // How many bytes were read in all.
+  [[nodiscard]] std::uint64_t bytesRead() const { return read_count_; }
   // More than one byte only where a read never goes past a line end: a
   // Windows console in line mode, where reading more is also what keeps a
   // character's bytes together.
@@ -51,6 +53,7 @@ class ConsoleInput final : public ByteSource {
 
  private:
   void keep(const char* bytes, std::size_t count) {
+    read_count_ += count;
     if (count >= kKeptBytes) {
       std::memcpy(kept_, bytes + count - kKeptBytes, kKeptBytes);
       kept_count_ = kKeptBytes;
@@ -66,6 +69,7 @@ class ConsoleInput final : public ByteSource {
   HostFile stream_;
   char kept_[kKeptBytes];
   std::size_t kept_count_ = 0;
+  std::uint64_t read_count_ = 0;
 };
 
 // Standard output, where the tool's texts are shown.

@@ -80,18 +80,31 @@ bool refreshAttributes(int fd) {
 #endif
 }
 
-// Whether `fd` lies on a file system kept on this machine, whose sizes are
-// never a cache's: an allow-list, as a network or FUSE file system may say
-// anything.
-bool onLocalFileSystem(int fd) {
+// The file system `fd` lies on, by its magic number; 0 when not known.
+unsigned long fileSystemOf(int fd) {
 #ifdef __linux__
   struct statfs info;
-  if (::fstatfs(fd, &info) != 0) return false;
-  switch (static_cast<unsigned long>(info.f_type)) {
+  if (::fstatfs(fd, &info) != 0) return 0;
+  return static_cast<unsigned long>(info.f_type);
+#else
+  (void)fd;
+  return 0;
+#endif
+}
+
+// A file system kept on this machine, whose sizes are never a cache's: an
+// allow-list, as a network or FUSE file system may say anything (a FUSE
+// daemon answers even a forced refresh from a cache of its own).
+bool keptHere(unsigned long file_system) {
+  switch (file_system) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x58465342:  // XFS
     case 0x9123683E:  // Btrfs
     case 0xF2F52010:  // F2FS
+    case 0x2FC12FC1:  // ZFS
+    case 0x4D44:      // FAT
+    case 0x2011BAB0:  // exFAT
+    case 0x7366746E:  // NTFS (ntfs3)
     case 0x01021994:  // tmpfs
     case 0x858458F6:  // ramfs
     case 0x794C7630:  // overlay
@@ -99,15 +112,27 @@ bool onLocalFileSystem(int fd) {
     default:
       return false;
   }
-#else
-  (void)fd;
-  return false;
-#endif
+}
+
+// A network file system whose forced refresh asks the server itself.
+bool refreshedByServer(unsigned long file_system) {
+  switch (file_system) {
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Asks for `fd`'s attributes afresh; whether the size fstat() gives next is
 // the file's own.
-bool sizeMadeCurrent(int fd) { return refreshAttributes(fd) || onLocalFileSystem(fd); }
+bool sizeMadeCurrent(int fd) {
+  const bool refreshed = refreshAttributes(fd);
+  const unsigned long file_system = fileSystemOf(fd);
+  return keptHere(file_system) || (refreshed && refreshedByServer(file_system));
+}
 
 FileKind kindFrom(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return FileKind::kRegular;

@@ -116,7 +116,8 @@ std::string csvThroughAPipe() {
   std::string fault;
   if (!book.openForReading(book_path)) {
     fault = "the book does not open";
-  } else if (kavro::createCsvNeverTheBook(csv, name, book, kBook) != kavro::CsvCreation::kCreated) {
+  } else if (kavro::createCsvNeverTheBook(csv, name, kavro::BookSeen{book, book_path, kBook}) !=
+             kavro::CsvCreation::kCreated) {
     fault = "the pipe cannot be the CSV";
   } else if (!csv.writeAll(kCsv, sizeof kCsv - 1) || !csv.close()) {
     fault = "writing the pipe fails";
