@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # A FUSE view of a folder for the whole-program tests: its files as they
 # are, with their times a second later (so that only their bytes tell them
-# for the real ones), read without the kernel's page cache, and misbehaving
-# as one mode says:
+# for the real ones), read without the kernel's page cache (but in
+# cached-sizes, where reads stop at the size the kernel holds), and
+# misbehaving as one mode says:
 #   plain         reads as the files are
 #   reread-empty  a second read at offset 0 finds nothing (a file rewritten
 #                 between two reads)
 #   rw-empty      reads on a handle opened for writing find nothing
 #   reread-blank  bytes read a second time come back with each LF a space
 #                 (line ends gone: the file rewritten in place, same size)
+#   cached-sizes  each file's attributes as first looked at, for good (a
+#                 daemon that keeps a cache of its own)
 # Usage: fuse_view.py REAL MOUNT MODE (runs until unmounted).
 import errno
 import os
@@ -24,11 +27,14 @@ class View(Operations):
         self.mode = mode
         self.served = {}  # path: the end of what was read of it so far
         self.writers = set()  # handles opened with write access
+        self.attributes = {}  # path: as first looked at, in cached-sizes
 
     def _path(self, path):
         return os.path.join(self.real, path.lstrip("/"))
 
     def getattr(self, path, fh=None):
+        if self.mode == "cached-sizes" and path in self.attributes:
+            return self.attributes[path]
         try:
             info = os.lstat(self._path(path))
         except OSError as error:
@@ -36,6 +42,7 @@ class View(Operations):
         attrs = {key: getattr(info, key) for key in (
             "st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_ctime")}
         attrs["st_mtime"] = info.st_mtime + 1
+        self.attributes[path] = attrs
         return attrs
 
     def readdir(self, path, fh):
@@ -85,9 +92,10 @@ class View(Operations):
 
 def main():
     real, mount, mode = sys.argv[1:4]
-    if mode not in ("plain", "reread-empty", "rw-empty", "reread-blank"):
+    if mode not in ("plain", "reread-empty", "rw-empty", "reread-blank", "cached-sizes"):
         sys.exit("no such mode: " + mode)
-    FUSE(View(real, mode), mount, foreground=True, nothreads=True, direct_io=True)
+    FUSE(View(real, mode), mount, foreground=True, nothreads=True,
+         direct_io=mode != "cached-sizes")
 
 
 if __name__ == "__main__":

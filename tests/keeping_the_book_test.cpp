@@ -90,28 +90,42 @@ TEST(KeepingTheBookTest, ABookReadOnceIsComparedThroughItsFirstBlock) {
   writeFile(folder + "/address.bak", book);
   ASSERT_EQ(mkfifo((folder + "/book.fifo").c_str(), 0600), 0);
   const std::string tool = toolForShell();
+  const std::string names_and_book = "/dev/stdin\r\nnames.txt\r\n" + book;
+  writeFile(folder + "/names.txt", names_and_book);
+  const std::string saved_anew = bookOf(10);
+  writeFile(folder + "/saved.tmp", saved_anew);
   struct Case {
     const char* what;
     std::string command;
     const char* kept;
+    const std::string& kept_bytes;
   };
   const Case cases[] = {
       {"the README's pipe, the book typed as the CSV",
-       "{ printf '/dev/stdin\\r\\naddress.txt\\r\\n'; cat address.txt; } | " + tool, "address.txt"},
+       "{ printf '/dev/stdin\\r\\naddress.txt\\r\\n'; cat address.txt; } | " + tool, "address.txt",
+       book},
       {"standard input a file of the names and the book, the book typed as the CSV",
        "{ printf '/dev/stdin\\r\\naddress.txt\\r\\n'; cat address.txt; } >input.txt && " + tool +
            "<input.txt",
-       "address.txt"},
+       "address.txt", book},
       {"a FIFO fed from the book, its copy typed as the CSV",
        "{ cat address.txt >book.fifo & } && printf 'book.fifo\\r\\naddress.bak\\r\\n' | " + tool,
-       "address.bak"},
+       "address.bak", book},
+      {"a pipe fed from a file of the names and the book, that file typed as the CSV",
+       "cat names.txt | " + tool, "names.txt", names_and_book},
+      {"the book saved anew by rename while the tool waits for the CSV's name",
+       "{ printf 'address.txt\\r\\n'; sleep 1; mv saved.tmp address.txt; "
+       "printf 'address.txt\\r\\n'; } | " +
+           tool,
+       "address.txt", saved_anew},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(runShell(folder, c.command), 1);
     EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(kTexts.same_file));
-    EXPECT_SAME_BYTES(readFile(folder + "/" + c.kept), book) << c.kept << " was changed";
+    EXPECT_SAME_BYTES(readFile(folder + "/" + c.kept), c.kept_bytes) << c.kept << " was changed";
   }
+  writeFile(folder + "/address.txt", book);
   // The same ways, into a CSV made earlier from the book and a new name.
   writeFile(folder + "/old.csv", model::csv(book));
   EXPECT_EQ(
@@ -289,6 +303,24 @@ TEST(FuseViewTest, AViewThatReadsOtherwiseNeverCostsTheBook) {
     EXPECT_SAME_BYTES(readFile(folder + "/real/book.txt"), book);
     EXPECT_SAME_BYTES(readFile(folder + "/real/long.txt"), long_book);
   }
+  // A daemon that answers even a forced refresh from its own cache, which
+  // still says 0 for a file written since: empty is no evidence, either way.
+  FuseView view(folder + "/real", folder + "/view", "cached-sizes");
+  ASSERT_TRUE(view.mounted());
+  for (const char* names : {"view/b.txt\r\nreal/b.txt\r\n", "real/c.txt\r\nview/c.txt\r\n"}) {
+    SCOPED_TRACE(names);
+    for (const char* leaf : {"/b.txt", "/c.txt"}) {
+      writeFile(folder + "/real" + leaf, "");
+      ASSERT_EQ(readFile(folder + "/view" + leaf), "");  // the view now holds its size: 0
+      writeFile(folder + "/real" + leaf, book);
+    }
+    EXPECT_EQ(runShell(folder, "printf " + shellQuoted(names) + " | " + toolForShell()), 1);
+    const bool book_in_view = names[0] == 'v';
+    EXPECT_SAME_BYTES(readFile(folder + "/console"),
+                      refused(book_in_view ? kTexts.cannot_read : kTexts.same_file));
+    EXPECT_SAME_BYTES(readFile(folder + "/real/b.txt"), book);
+    EXPECT_SAME_BYTES(readFile(folder + "/real/c.txt"), book);
+  }
   removeTree(folder);
 }
 
@@ -331,6 +363,17 @@ TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
       EXPECT_SAME_BYTES(readFile(folder + "/real/fresh.txt"), book);
     }
   }
+  // Standard input a file of the names and the book, the book read from it
+  // as /dev/stdin, and the same file through sshfs as the CSV.
+  if (!testingWindowsBuild()) {
+    const std::string in_file = "/dev/stdin\r\n" + mount_a + "/in.txt\r\n" + book;
+    writeFile(folder + "/real/in.txt", in_file);
+    const std::string in_path = folder + "/real/in.txt";
+    const ProgramRun run = runTool(folder, "", {}, {.input_path = in_path.c_str()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_SAME_BYTES(run.console, refused(kTexts.same_file));
+    EXPECT_SAME_BYTES(readFile(in_path), in_file);
+  }
   // The names first in one mount, the book first in the other: the first
   // file each mount is asked about.
   std::string book_name = mount_b + "/book.txt";
@@ -347,6 +390,41 @@ TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
   for (const std::string& mount : {mount_a, mount_b}) {
     (void)shell("fusermount3 -u " + shellQuoted(mount) + " 2>/dev/null");
   }
+  removeTree(folder);
+}
+
+// A loop device over a file from an offset on: the book's bytes stand there
+// in the file, not at its start. The file is kept, and so is a CSV that
+// merely differs: a book on a block device empties no file that is not
+// empty. A new name is still created.
+TEST(BlockDeviceTest, ABookAtAnOffsetInItsBackingFileKeepsThatFile) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "tried with the Linux build";
+  if (geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
+  const std::string folder = makeTempFolder();
+  const std::string book = bookOf(3);
+  const std::string image = std::string(4096, '\0') + book + std::string(8192, '\0');
+  writeFile(folder + "/disk.img", image);
+  writeFile(folder + "/other.csv", "old contents");
+  const std::string name_file = folder + "/device";
+  if (!shell("losetup -f --show -o 4096 " + shellQuoted(folder + "/disk.img") + " >" +
+             shellQuoted(name_file) + " 2>/dev/null")) {
+    removeTree(folder);
+    GTEST_SKIP() << "no loop device here";
+  }
+  std::string device = readFile(name_file);
+  if (!device.empty() && device.back() == '\n') device.pop_back();
+  for (const char* csv : {"disk.img", "other.csv"}) {
+    SCOPED_TRACE(csv);
+    const ProgramRun run = runTool(folder, device + "\r\n" + csv + "\r\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_SAME_BYTES(run.console, refused(kTexts.same_file));
+  }
+  EXPECT_SAME_BYTES(readFile(folder + "/disk.img"), image);
+  EXPECT_SAME_BYTES(readFile(folder + "/other.csv"), "old contents");
+  const ProgramRun run = runTool(folder, device + "\r\nnew.csv\r\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_SAME_BYTES(readFile(folder + "/new.csv"), model::csv(book));
+  (void)shell("losetup -d " + shellQuoted(device));
   removeTree(folder);
 }
 
