@@ -25,7 +25,7 @@ void expectWritesThrough(HostFile& output, const std::string& name) {
     EXPECT_TRUE(writer.flush());
   }
   EXPECT_TRUE(output.close());
-  EXPECT_EQ(readFile(name), "X\r\n");
+  EXPECT_SAME_BYTES(readFile(name), "X\r\n");
 }
 
 TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
@@ -39,17 +39,17 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
   HostFile output;
   EXPECT_EQ(createCsvNeverTheBook(output, book, input), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
-  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
+  EXPECT_SAME_BYTES(readFile(book), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(createCsvNeverTheBook(output, tempPath("no-such-folder/out.csv"), input),
             CsvCreation::kCannotCreate);
   // The name before the NUL is the book's: still no such file, not the book.
   EXPECT_EQ(createCsvNeverTheBook(output, book + "\0x"s, input), CsvCreation::kCannotCreate);
   EXPECT_EQ(createCsvNeverTheBook(output, csv + "\0x"s, input), CsvCreation::kCannotCreate);
-  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(book), "A\r\nB\r\nC\r\n");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
 
   ASSERT_EQ(createCsvNeverTheBook(output, csv, input), CsvCreation::kCreated);
-  EXPECT_EQ(readFile(csv), "");
+  EXPECT_SAME_BYTES(readFile(csv), "");
   expectWritesThrough(output, csv);
   std::remove(book.c_str());
   std::remove(csv.c_str());
@@ -65,7 +65,7 @@ TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   HostFile output;
   EXPECT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
   ASSERT_EQ(createCsvNeverTheBook(output, csv, unknown_book), CsvCreation::kCreated);
@@ -129,7 +129,7 @@ TEST(CsvCreationTest, KeepsAFileWhoseBytesCannotBeRead) {
   EXPECT_EQ(createCsvNeverTheBook(output, csv, input), CsvCreation::kCannotCreate);
   EXPECT_FALSE(output.isOpen());
   ASSERT_EQ(chmod(csv.c_str(), 0600), 0);
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
   std::remove(book.c_str());
   std::remove(csv.c_str());
 }

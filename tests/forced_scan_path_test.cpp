@@ -174,10 +174,10 @@ TEST_P(ForcedScanPathTest, WritesTheSameCsvAndNamesThePath) {
   std::string csv;
   const ProgramRun run = runForced(forcing.value, mixed.book, &csv);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
+  EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
   EXPECT_SAME_BYTES(csv, mixed.csv);
   if (!forcing.value) {
-    EXPECT_EQ(run.errors, "") << "standard error is empty when the variable is not set";
+    EXPECT_SAME_BYTES(run.errors, "") << "standard error is empty when the variable is not set";
     return;
   }
   const std::optional<Notice> notice = noticeIn(run.errors);

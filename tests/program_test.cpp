@@ -407,9 +407,9 @@ TEST_P(ProgramTest, Run) {
 
   ProgramRun run = runTool(folder, c.input, c.args, c.options);
   EXPECT_EQ(run.exit_status, c.status);
-  EXPECT_EQ(run.console, c.console);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(readFolder(folder), c.after);
+  EXPECT_SAME_BYTES(run.console, c.console);
+  EXPECT_SAME_BYTES(run.errors, "");
+  EXPECT_SAME_FILES(readFolder(folder), c.after);
   removeTree(folder);
 }
 
@@ -440,8 +440,8 @@ TEST(JapaneseNamesTest, NamesWithABackslashAsSecondByte) {
   writeFile(folder + "/" + book, kBook);
   ProgramRun run = runTool(folder, typed);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, kAskBook + kAskCsv);
-  EXPECT_EQ(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
+  EXPECT_SAME_BYTES(run.console, kAskBook + kAskCsv);
+  EXPECT_SAME_FILES(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
   removeTree(folder);
 }
 
@@ -461,8 +461,8 @@ TEST(StandardInputBookTest, BookStartsAfterTheNamesWhenStandardInputIsAFile) {
     writeFile(input_path, spelling + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
     ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
     EXPECT_EQ(run.exit_status, 0) << spelling;
-    EXPECT_EQ(run.console, kAskBoth) << spelling;
-    EXPECT_EQ(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling;
+    EXPECT_SAME_BYTES(run.console, kAskBoth) << spelling;
+    EXPECT_SAME_FILES(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling;
     unlink((folder + "/out.csv").c_str());
   }
   unlink(input_path.c_str());
@@ -553,8 +553,8 @@ TEST(SameFileTest, OneFileThroughAnOverlayAndALayer) {
       ProgramRun run = runTool(folder, names);
       const std::string how = std::string(setup.name) + ": " + names;
       EXPECT_EQ(run.exit_status, 1) << how;
-      EXPECT_EQ(run.console, kAskBoth + message(kTexts.same_file)) << how;
-      EXPECT_EQ(readFile(layer_dir + "/book.txt"), kBook) << how;
+      EXPECT_SAME_BYTES(run.console, kAskBoth + message(kTexts.same_file)) << how;
+      EXPECT_SAME_BYTES(readFile(layer_dir + "/book.txt"), kBook) << how;
       if (!setup.copied_up && std::string(setup.layer) == "lower") {
         EXPECT_NE(access((upper + "/book.txt").c_str(), F_OK), 0) << how << ": copied up";
       }

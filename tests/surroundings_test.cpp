@@ -159,7 +159,7 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
     if (ends.csv_fifo) drainer.emplace(path("out.csv"), FifoPeer::kReads);
     std::string console;
     EXPECT_EQ(run("book\nout.csv\n", &console, peak), 0) << how;
-    EXPECT_EQ(console, kAskBoth) << how;
+    EXPECT_SAME_BYTES(console, kAskBoth) << how;
     feeder.reset();
     return ends.csv_fifo ? drainer->finish() : readFile(path("out.csv"));
   };
@@ -178,7 +178,7 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
     const std::string where = std::string(ends.book_fifo ? "book a FIFO" : "book a file") +
                               (ends.csv_fifo ? ", CSV a FIFO" : ", CSV a file");
     long small_peak = 0;
-    EXPECT_EQ(convert(ends, "A\r\nB\r\nC\r\n", where, &small_peak), "A,B,C\r\n") << where;
+    EXPECT_SAME_BYTES(convert(ends, "A\r\nB\r\nC\r\n", where, &small_peak), "A,B,C\r\n") << where;
     for (const Shape& shape : shapes) {
       const std::string how = std::string(shape.name) + ", " + where;
       long peak = 0;
@@ -198,7 +198,7 @@ TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
   FifoPeer reader(path("out.csv"), FifoPeer::kReads, "", 1);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.cannot_write));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.cannot_write));
 }
 
 // The book changes while the tool reads it, and the CSV is a FIFO, which
@@ -253,7 +253,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
     for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) csv.append(buffer, n);
     close(reader);
     EXPECT_EQ(waitForTool(child), c.status) << c.name;
-    EXPECT_EQ(readFile(out_path), c.console) << c.name;
+    EXPECT_SAME_BYTES(readFile(out_path), c.console) << c.name;
     if (c.status == 0) {
       EXPECT_SAME_BYTES(csv, c.csv) << c.name;
     }
@@ -287,8 +287,8 @@ TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
     std::string console;
     EXPECT_EQ(run("", &console, nullptr, nullptr, in), 0) << kind;
     close(in);
-    EXPECT_EQ(console, kAskBoth) << kind;
-    EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n") << kind;
+    EXPECT_SAME_BYTES(console, kAskBoth) << kind;
+    EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n") << kind;
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(SurroundingsTest, StandardOutputAlreadyClosed) {
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, nullptr, -1, ends[1]), 0);
   close(ends[1]);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
 }
 
 // Standard input left non-blocking, with the names arriving later: the tool
@@ -323,8 +323,8 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   EXPECT_EQ(run("", &console, nullptr, nullptr, ends[0]), 0);
   typist.join();
   close(ends[0]);
-  EXPECT_EQ(console, kAskBoth);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(console, kAskBoth);
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
 }
 
 // A book over 4 GiB, sparse, whose last entry has only two lines, the second
@@ -364,8 +364,8 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
   close(in);
   close(out);
   EXPECT_EQ(waitForTool(child, nullptr, 900), 0);
-  EXPECT_EQ(readFile(out_path), kAskBoth);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(out_path), kAskBoth);
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
   unlink(in_path.c_str());
   unlink(out_path.c_str());
 }
@@ -396,7 +396,7 @@ TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
   FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
   std::string console;
   EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace<48>), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
 }
 
 // So little address space that the tool starts and talks, but cannot have
@@ -407,8 +407,9 @@ TEST_F(SurroundingsTest, OutOfMemoryForTheBuffersIsReported) {
   writeFile(path("book.txt"), "A\nB\nC\n");
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, limitAddressSpace<2>), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
-  EXPECT_EQ(readFolder(folder_), (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+  EXPECT_SAME_FILES(readFolder(folder_),
+                    (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
 }
 
 }  // namespace

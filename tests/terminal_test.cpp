@@ -17,6 +17,7 @@
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 
 namespace kavro::testing {
@@ -79,7 +80,7 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   }
   std::string seen;
   EXPECT_TRUE(awaitOutput(terminal, askBookBytes(*c.texts), seen, 20000)) << "seen: " << seen;
-  EXPECT_EQ(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
+  EXPECT_SAME_BYTES(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
 
   const std::string answer = "missing.txt\n";
   ASSERT_EQ(write(terminal, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
@@ -126,7 +127,8 @@ TEST(RedirectedOutputTest, StaysShiftJisWhateverTheLocale) {
     const std::string folder = makeTempFolder();
     ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = c.in_child});
     EXPECT_EQ(run.exit_status, 0) << c.name;
-    EXPECT_EQ(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file)) << c.name;
+    EXPECT_SAME_BYTES(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file))
+        << c.name;
     removeTree(folder);
   }
 }
@@ -173,7 +175,7 @@ TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    EXPECT_EQ(readFile(folder + "/next.txt"), "typed next") << c.name;
+    EXPECT_SAME_BYTES(readFile(folder + "/next.txt"), "typed next") << c.name;
     close(terminal);
     removeTree(folder);
   }
@@ -228,7 +230,7 @@ TEST(TerminalInputTest, EndOfInputIsFinal) {
     }
     EXPECT_TRUE(ended) << "the tool still waited for a key";
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == c.status);
-    EXPECT_EQ(readFile(folder + "/out.csv"), c.csv);
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), c.csv);
     close(terminal);
     removeTree(folder);
   }
