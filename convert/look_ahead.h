@@ -55,8 +55,10 @@ class LookAhead {
  private:
   ScanPath path_;
   EntryPlace place_;
-  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack];
-  char text_[mostOutputPerInputByte(Shape) * kLookAheadSize + TextWriter::kScanSlack];
+  // Zeroed once for the whole look-ahead, so that no scan loads unwritten
+  // bytes past a short piece's sentinel.
+  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack] = {};
+  char text_[mostOutputPerInputByte(Shape) * kLookAheadSize + TextWriter::kScanSlack] = {};
 };
 
 }  // namespace records

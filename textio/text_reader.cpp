@@ -12,7 +12,8 @@ namespace kavro {
 TextReader::TextReader(ByteSource& source, std::size_t block_size)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
-      block_(new char[block_size_ + 1 + kScanSlack]) {
+      // Zeroed once, so that a scan's loads past the sentinel see written bytes.
+      block_(new char[block_size_ + 1 + kScanSlack]()) {
   block_[0] = dos::kCtrlZ;  // the sentinel of the empty block
 }
 
