@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/common.h"
+
 namespace kavro {
 namespace {
 
