@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/invariant.h"
 #include "textio/dos_bytes.h"
 
 namespace kavro {
@@ -45,6 +46,8 @@ FillStatus TextReader::fill() {
 
 void TextReader::consume(const char* stop) {
   const std::size_t at = static_cast<std::size_t>(stop - block_.get());
+  // A scan of the waiting bytes stops at the sentinel or at a Ctrl-Z before it.
+  KAVRO2CSV_INVARIANT(stop >= block_.get() + pos_ && at <= end_ && block_[at] == dos::kCtrlZ);
   if (at == end_) {
     pos_ = end_;  // the sentinel: the whole block is used
   } else {
