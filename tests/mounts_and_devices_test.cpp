@@ -16,12 +16,13 @@
 #include "tests/console_bytes.h"
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
 
 const std::string kBook = "A\r\nB\r\nC\r\n";
-const std::string kCsv = "A,B,C\r\n";
+const std::string kCsv = model::csv(kBook);
 const texts::Set& kTexts = texts::kShiftJis;
 
 // Runs `command` with /bin/sh; true when it succeeded.

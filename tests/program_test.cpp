@@ -21,6 +21,7 @@
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 #include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
@@ -35,7 +36,10 @@ const texts::Set& kTexts = texts::kShiftJis;
 std::string message(std::string_view text) { return messageBytes(text); }
 
 const std::string kBook = "Yamada Taro\r\nTokyo\r\n03-1234-5678\r\nA\r\nB\r\nC\r\n";
-const std::string kCsv = "Yamada Taro,Tokyo,03-1234-5678\r\nA,B,C\r\n";
+// What the tool writes for a book is the rules' model's: these tests are
+// about the dialogue and the files, not the record's format, which the
+// assembler's tests and the transcripts pin.
+const std::string kCsv = model::csv(kBook);
 const std::string kName99(99, 'n');
 const std::string kName100(100, 'n');
 
@@ -88,16 +92,18 @@ void limitFileSize() {
 }
 
 const std::string kLargeBook = repeated("A\r\nB\r\nC\r\n", 30000);
-const std::string kLargeCsv = repeated("A,B,C\r\n", 30000);
+const std::string kLargeCsv = model::csv(kLargeBook);
 // Lines longer than the tool's buffers, in every place of an
 // entry, and an unfinished entry of them at the end.
 const std::string kLongLine = repeated("long\rline ", 100000);
-const std::string kLongText = repeated("longline ", 100000);
 const std::string kLongLinesBook =
     kLongLine + "\r\nB\r\nC\r\nA\r\n" + kLongLine + "\r\n" + kLongLine + "\r\nD\r\n" + kLongLine;
-const std::string kLongLinesCsv = kLongText + ",B,C\r\nA," + kLongText + "," + kLongText + "\r\n";
+const std::string kLongLinesCsv = model::csv(kLongLinesBook);
 
 const Files kJustTheBook = {{"book.txt", kBook}};
+// Every byte as it is but CR, up to the Ctrl-Z: a NUL, a comma, Shift-JIS.
+const std::string kDetailsBook =
+    "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ";
 
 const ProgramCase kCases[] = {
     {.name = "Converts",
@@ -122,11 +128,10 @@ const ProgramCase kCases[] = {
      .console = kAskBoth,
      .after = {{"book.txt", kBook}, {"out.csv", kCsv}}},
     {.name = "EntryDetailsByteForByte",
-     .before = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"}},
+     .before = {{"b", kDetailsBook}},
      .input = "b\nc\n",
      .console = kAskBoth,
-     .after = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
-               {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
+     .after = {{"b", kDetailsBook}, {"c", model::csv(kDetailsBook)}}},
     {.name = "LongLines",
      .before = {{"book.txt", kLongLinesBook}},
      .input = "book.txt\nout.csv\n",
@@ -147,7 +152,7 @@ const ProgramCase kCases[] = {
      .before = {{kName99, "A\nB\nC\n"}},
      .input = kName99 + "\nout.csv\n",
      .console = kAskBoth,
-     .after = {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
+     .after = {{kName99, "A\nB\nC\n"}, {"out.csv", model::csv("A\nB\nC\n")}}},
     {.name = "MissingBook",
      .input = "missing.txt\r\n",
      .console = kAskBook + message(kTexts.no_such_file)},
@@ -380,7 +385,7 @@ const ProgramCase kCases[] = {
     {.name = "BookIsStandardInputInOnePipe",
      .input = "/dev/stdin\nout.csv\nA\nB\nC\n",
      .console = kAskBoth,
-     .after = {{"out.csv", "A,B,C\r\n"}},
+     .after = {{"out.csv", model::csv("A\nB\nC\n")}},
      .not_on_windows = "there is no /dev/stdin on Windows",
      .options = {.input_through_pipe = true}},
     {.name = "EndlessName",
@@ -458,11 +463,12 @@ TEST(StandardInputBookTest, BookStartsAfterTheNamesWhenStandardInputIsAFile) {
   // identity; cmd's own redirection does (wine cmd /c "kavro2csv.exe < in.txt").
   if (testingWindowsBuild()) GTEST_SKIP() << "Wine tells no identity of this standard input";
   for (const std::string& spelling : spellings) {
-    writeFile(input_path, spelling + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+    const std::string book = "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n";
+    writeFile(input_path, spelling + "\r\nout.csv\r\n" + book);
     ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
     EXPECT_EQ(run.exit_status, 0) << spelling;
     EXPECT_SAME_BYTES(run.console, kAskBoth) << spelling;
-    EXPECT_SAME_FILES(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling;
+    EXPECT_SAME_FILES(readFolder(folder), (Files{{"out.csv", model::csv(book)}})) << spelling;
     unlink((folder + "/out.csv").c_str());
   }
   unlink(input_path.c_str());
@@ -487,8 +493,7 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
                                childSetupFailed("/bin/bash", 127);
                              }});
     EXPECT_EQ(run.exit_status, 0) << entries << " entries";
-    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), repeated("A,B,C\r\n", entries))
-        << entries << " entries";
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), model::csv(book)) << entries << " entries";
     removeTree(folder);
   }
 }

@@ -11,6 +11,7 @@
 #include "tests/console_bytes.h"
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 #include "textio/text_reader.h"
 
 namespace kavro::testing {
@@ -39,7 +40,7 @@ TEST(StandardInputBookTest, LookAheadCountsFromWhereTheBookStarts) {
                                    "takes the book for one that changed under the tool";
   EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
   EXPECT_SAME_FILES(readFolder(folder),
-                    (std::map<std::string, std::string>{{"out.csv", "A,B,C\r\n"}}));
+                    (std::map<std::string, std::string>{{"out.csv", model::csv(book)}}));
   removeTree(folder);
   removeTree(input_path);
 }

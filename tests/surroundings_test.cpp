@@ -26,11 +26,14 @@
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 #include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
 
 const std::string kAskBoth = askBookBytes() + askCsvBytes();
+// The smallest whole book; what the tool makes of any book is the rules' model's.
+const std::string kSmallBook = "A\r\nB\r\nC\r\n";
 std::string message(std::string_view text) { return messageBytes(text); }
 
 bool writeAllTo(int fd, const std::string& bytes) {
@@ -168,22 +171,22 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
   struct Shape {
     const char* name;
     std::string book;
-    std::string csv;
   };
   const Shape shapes[] = {
-      {"long first line", kLongLine + "\r\nB\r\nC\r\n", kLongLine + ",B,C\r\n"},
-      {"long trailing line", "A\r\nB\r\nC\r\n" + kLongLine, "A,B,C\r\n"},
+      {"long first line", kLongLine + "\r\nB\r\nC\r\n"},
+      {"long trailing line", kSmallBook + kLongLine},
   };
   for (Ends ends : {Ends{true, false}, Ends{false, true}, Ends{true, true}}) {
     const std::string where = std::string(ends.book_fifo ? "book a FIFO" : "book a file") +
                               (ends.csv_fifo ? ", CSV a FIFO" : ", CSV a file");
     long small_peak = 0;
-    EXPECT_SAME_BYTES(convert(ends, "A\r\nB\r\nC\r\n", where, &small_peak), "A,B,C\r\n") << where;
+    EXPECT_SAME_BYTES(convert(ends, kSmallBook, where, &small_peak), model::csv(kSmallBook))
+        << where;
     for (const Shape& shape : shapes) {
       const std::string how = std::string(shape.name) + ", " + where;
       long peak = 0;
       std::string csv = convert(ends, shape.book, how, &peak);
-      EXPECT_SAME_BYTES(csv, shape.csv) << how;
+      EXPECT_SAME_BYTES(csv, model::csv(shape.book)) << how;
       if (!ends.book_fifo || !ends.csv_fifo) {
         EXPECT_LT(peak, small_peak + 4096) << how << ": peak KiB, against a short book";
       }
@@ -223,7 +226,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
       {"long entry seen ahead, cut short", std::string(3000000, 'A') + "\r\nB\r\nC\r\n", 2000000,
        "", 1, kAskBoth + message(texts::kShiftJis.cannot_read), ""},
       {"entries, grown", entries, -1, "X\r\nY\r\nZ\r\n", 0, kAskBoth,
-       repeated("A,B,C\r\n", 400000) + "X,Y,Z\r\n"},
+       model::csv(entries + "X\r\nY\r\nZ\r\n")},
   };
   for (const Case& c : cases) {
     writeFile(path("book.txt"), c.book);
@@ -266,7 +269,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
 // or a socket: what follows the names is the book. Opened again by name, the
 // FIFO would wait for a writer for ever, and the socket would not open.
 TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
-  const std::string input = "/dev/stdin\r\nout.csv\r\nA\r\nB\r\nC\r\n";
+  const std::string input = "/dev/stdin\r\nout.csv\r\n" + kSmallBook;
   for (const char* kind : {"fifo", "socket"}) {
     unlink(path("out.csv").c_str());
     int in = -1;
@@ -288,27 +291,27 @@ TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
     EXPECT_EQ(run("", &console, nullptr, nullptr, in), 0) << kind;
     close(in);
     EXPECT_SAME_BYTES(console, kAskBoth) << kind;
-    EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n") << kind;
+    EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook)) << kind;
   }
 }
 
 // Standard output a pipe that nobody reads any more: the conversion is done
 // all the same, since nothing on the console is needed for it.
 TEST_F(SurroundingsTest, StandardOutputAlreadyClosed) {
-  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  writeFile(path("book.txt"), kSmallBook);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, nullptr, -1, ends[1]), 0);
   close(ends[1]);
-  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
 }
 
 // Standard input left non-blocking, with the names arriving later: the tool
 // waits for them.
 TEST_F(SurroundingsTest, NonBlockingStandardInput) {
-  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  writeFile(path("book.txt"), kSmallBook);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
@@ -324,7 +327,7 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   typist.join();
   close(ends[0]);
   EXPECT_SAME_BYTES(console, kAskBoth);
-  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
 }
 
 // A book over 4 GiB, sparse, whose last entry has only two lines, the second
@@ -365,7 +368,8 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
   close(out);
   EXPECT_EQ(waitForTool(child, nullptr, 900), 0);
   EXPECT_SAME_BYTES(readFile(out_path), kAskBoth);
-  EXPECT_SAME_BYTES(readFile(path("out.csv")), "A,B,C\r\n");
+  // The second entry, 4 GiB of NULs and D, lacks its third line.
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(head));
   unlink(in_path.c_str());
   unlink(out_path.c_str());
 }

@@ -19,9 +19,12 @@
 #include "tests/console_bytes.h"
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
+
+const std::string kBook = "A\r\nB\r\nC\r\n";
 
 // Reads from `fd` until `wanted` has arrived or `timeout_ms` passes.
 bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeout_ms) {
@@ -195,12 +198,12 @@ TEST(TerminalInputTest, EndOfInputIsFinal) {
   };
   const Case cases[] = {
       {"book's name", "book.txt\x04\x04", 1, ""},
-      {"CSV's name", "book.txt\nout.csv\x04\x04", 0, "A,B,C\r\n"},
+      {"CSV's name", "book.txt\nout.csv\x04\x04", 0, model::csv(kBook)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/book.txt", "A\r\nB\r\nC\r\n");
+    writeFile(folder + "/book.txt", kBook);
     std::vector<std::string> command = toolCommand({});
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
