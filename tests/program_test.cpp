@@ -7,12 +7,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +78,76 @@ void makeBookReadOnly(const std::string& folder) {
 }
 
 // Runs the tool as an ordinary user, whom file permissions bind.
+constexpr uid_t kNobody = 65534;
+bool becomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
 void runAsOrdinaryUser() {
-  constexpr uid_t kNobody = 65534;
-  if (geteuid() == 0 && !testingWindowsBuild() &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+  if (geteuid() == 0 && !testingWindowsBuild() && !becomeNobody()) {
     childSetupFailed("becoming user nobody");
   }
 }
+
+// For a case run as nobody by root: nobody must reach the tool, which may
+// lie in a folder closed to others (a clone in /root, mode 0700). So the
+// tool is copied into a folder of its own that anyone may enter, and
+// KAVRO2CSV names the copy while the case runs. When nobody still cannot
+// reach it or the case's folder (a TMPDIR closed to others), the case is
+// skipped, with the reason.
+class ToolReachableByNobody {
+ public:
+  explicit ToolReachableByNobody(const std::string& folder) {
+    if (geteuid() != 0 || testingWindowsBuild()) return;
+    if (const char* old = std::getenv("KAVRO2CSV")) old_ = old;
+    copy_folder_ = makeTempFolder();
+    const std::string copy = copy_folder_ + "/kavro2csv";
+    writeFile(copy, readFile(toolPath()));
+    if (chmod(copy_folder_.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      why_not_ = "cannot open " + copy_folder_ + " to others: " + std::strerror(errno);
+      return;
+    }
+    setenv("KAVRO2CSV", copy.c_str(), 1);
+    set_ = true;
+    if (!nobodyReaches(copy, folder)) {
+      why_not_ = "user nobody cannot reach " + copy + " or " + folder +
+                 " (a folder above them closed to others?)";
+    }
+  }
+  ~ToolReachableByNobody() {
+    if (set_) {
+      if (old_.empty()) {
+        unsetenv("KAVRO2CSV");
+      } else {
+        setenv("KAVRO2CSV", old_.c_str(), 1);
+      }
+    }
+    if (!copy_folder_.empty()) removeTree(copy_folder_);
+  }
+  ToolReachableByNobody(const ToolReachableByNobody&) = delete;
+  ToolReachableByNobody& operator=(const ToolReachableByNobody&) = delete;
+
+  // Why the case cannot run as nobody here; empty when it can.
+  const std::string& whyNot() const { return why_not_; }
+
+ private:
+  // Asks a child that has become nobody.
+  static bool nobodyReaches(const std::string& tool, const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+      _exit(becomeNobody() && access(tool.c_str(), X_OK) == 0 && access(folder.c_str(), X_OK) == 0
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  std::string old_;
+  std::string copy_folder_;
+  std::string why_not_;
+  bool set_ = false;
+};
 
 // Files may not grow past 100 KiB, as after `ulimit -f 100`.
 constexpr std::size_t kFileSizeLimit = 100 * 1024;
@@ -408,6 +473,14 @@ TEST_P(ProgramTest, Run) {
   for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
   if (c.prepare != nullptr) {
     ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
+  }
+  std::optional<ToolReachableByNobody> reachable;
+  if (c.options.in_child == runAsOrdinaryUser) {
+    reachable.emplace(folder);
+    if (!reachable->whyNot().empty()) {
+      removeTree(folder);
+      GTEST_SKIP() << reachable->whyNot();
+    }
   }
 
   ProgramRun run = runTool(folder, c.input, c.args, c.options);
