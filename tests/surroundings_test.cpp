@@ -330,6 +330,36 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
 }
 
+// Standard output a non-blocking pipe, full when the tool starts and read
+// only a moment later: the tool waits until it can write, and every prompt
+// arrives whole, none dropped at the first EAGAIN.
+TEST_F(SurroundingsTest, NonBlockingStandardOutputFullForAMoment) {
+  writeFile(path("book.txt"), kSmallBook);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filler = 0;
+  const std::string block(4096, 'f');
+  for (ssize_t n; (n = write(ends[1], block.data(), block.size())) > 0;) filler += n;
+  ASSERT_EQ(errno, EAGAIN) << "the pipe is full";
+  std::string seen;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char bytes[4096];
+    for (ssize_t n; (n = read(ends[0], bytes, sizeof bytes)) > 0;) seen.append(bytes, n);
+  });
+  std::string errors;
+  EXPECT_EQ(run("book.txt\r\nout.csv\r\n", &errors, nullptr, nullptr, -1, ends[1]), 0);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_SAME_BYTES(errors, "");
+  ASSERT_GE(seen.size(), filler);
+  EXPECT_SAME_BYTES(seen.substr(filler), kAskBoth)
+      << "after the " << filler << " bytes that filled it";
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
+}
+
 // A book over 4 GiB, sparse, whose last entry has only two lines, the second
 // past 4 GiB: the tool opens it, reads it through, and looks ahead past 4 GiB
 // for the end of its first line, to drop it as the trailing group. A 32-bit
