@@ -223,7 +223,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
   const Case cases[] = {
       {"entries, cut short", entries, 2000000, "", 1,
        kAskBoth + message(texts::kShiftJis.cannot_read), ""},
-      {"long entry seen ahead, cut short", std::string(3000000, 'A') + "\r\nB\r\nC\r\n", 2000000,
+      {"long entry seen ahead, cut short", model::wholeEntry(std::string(3000000, 'A')), 2000000,
        "", 1, kAskBoth + message(texts::kShiftJis.cannot_read), ""},
       {"entries, grown", entries, -1, "X\r\nY\r\nZ\r\n", 0, kAskBoth,
        model::csv(entries + "X\r\nY\r\nZ\r\n")},
@@ -372,8 +372,8 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
     GTEST_SKIP() << "a minute under an emulator: runs natively and for the 32-bit builds";
   }
   constexpr off_t kHoleEnd = (off_t{4} << 30) + 4096;
-  const std::string head = "A\r\nB\r\nC\r\n";
-  const std::string tail = "\r\nD\r\n";
+  const std::string head = model::wholeEntry("A");
+  const std::string tail = "\r\nD\r\n";  // two lines: no whole entry
   const int book = open(path("book.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(book, 0);
   ASSERT_TRUE(writeAllTo(book, head));
@@ -398,7 +398,7 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
   close(out);
   EXPECT_EQ(waitForTool(child, nullptr, 900), 0);
   EXPECT_SAME_BYTES(readFile(out_path), kAskBoth);
-  // The second entry, 4 GiB of NULs and D, lacks its third line.
+  // The second entry, 4 GiB of NULs and D, is not whole.
   EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(head));
   unlink(in_path.c_str());
   unlink(out_path.c_str());
