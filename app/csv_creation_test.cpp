@@ -32,7 +32,7 @@ void expectWritesThrough(HostFile& output, const std::string& name) {
     EXPECT_TRUE(writer.flush());
   }
   EXPECT_TRUE(output.close());
-  EXPECT_EQ(readFile(name), "X\r\n");
+  EXPECT_SAME_BYTES(readFile(name), "X\r\n");
 }
 
 TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
@@ -47,17 +47,17 @@ TEST(CsvCreationTest, EmptiesOnlyAFileThatIsNotTheBook) {
   HostFile output;
   EXPECT_EQ(create(output, book, input, start), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
-  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
+  EXPECT_SAME_BYTES(readFile(book), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(create(output, tempPath("no-such-folder/out.csv"), input, start),
             CsvCreation::kCannotCreate);
   // The name before the NUL is the book's: still no such file, not the book.
   EXPECT_EQ(create(output, book + "\0x"s, input, start), CsvCreation::kCannotCreate);
   EXPECT_EQ(create(output, csv + "\0x"s, input, start), CsvCreation::kCannotCreate);
-  EXPECT_EQ(readFile(book), "A\r\nB\r\nC\r\n");
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(book), "A\r\nB\r\nC\r\n");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
 
   ASSERT_EQ(create(output, csv, input, start), CsvCreation::kCreated);
-  EXPECT_EQ(readFile(csv), "");
+  EXPECT_SAME_BYTES(readFile(csv), "");
   expectWritesThrough(output, csv);
   std::remove(book.c_str());
   std::remove(csv.c_str());
@@ -73,7 +73,7 @@ TEST(CsvCreationTest, EmptiesNothingWhenTheBookIsUnknown) {
   HostFile output;
   EXPECT_EQ(create(output, csv, unknown_book, "A"), CsvCreation::kIsTheBook);
   EXPECT_FALSE(output.isOpen());
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
   std::remove(csv.c_str());
 
   ASSERT_EQ(create(output, csv, unknown_book, "A"), CsvCreation::kCreated);
@@ -180,7 +180,7 @@ TEST(CsvCreationTest, TheBooksNameIsTheBookEvenWhenReplaced) {
   ASSERT_EQ(std::rename(saved.c_str(), book.c_str()), 0);
   HostFile output;
   EXPECT_EQ(create(output, book, input, "A\r\nB\r\nC\r\n", book), CsvCreation::kIsTheBook);
-  EXPECT_EQ(readFile(book), "D\r\nE\r\nF\r\n");
+  EXPECT_SAME_BYTES(readFile(book), "D\r\nE\r\nF\r\n");
   std::remove(book.c_str());
 }
 
@@ -219,7 +219,7 @@ TEST(CsvCreationTest, KeepsAFileWhoseBytesCannotBeRead) {
   EXPECT_EQ(create(output, csv, input, "A\r\nB\r\nC\r\n"), CsvCreation::kCannotCreate);
   EXPECT_FALSE(output.isOpen());
   ASSERT_EQ(chmod(csv.c_str(), 0600), 0);
-  EXPECT_EQ(readFile(csv), "old contents");
+  EXPECT_SAME_BYTES(readFile(csv), "old contents");
   std::remove(book.c_str());
   std::remove(csv.c_str());
 }

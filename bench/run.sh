@@ -63,10 +63,13 @@ book 1m.txt 1M
 big="$work/big-$size.txt"
 bytes=$(stat -c %s "$big")
 
-convert "$big" "$work/tool.csv"
-pipeline "$big" "$work/pipeline.csv"
-cmp "$work/tool.csv" "$work/pipeline.csv"
-echo "book: $bytes bytes; the tool's CSV equals the pipeline's"
+# The tool's CSV is the rules' model's (tests/rules_model.h), on a book small
+# enough for the model to hold; the pipeline is only timed beside it.
+convert "$work/10m.txt" "$work/tool.csv"
+"$bin/model_csv" "$work/10m.txt" "$work/model.csv"
+cmp "$work/tool.csv" "$work/model.csv"
+rm -f "$work/model.csv"
+echo "book: $bytes bytes; the tool's CSV of the 10 MB book equals the rules' model's"
 # The tool takes the widest path the processor has: AVX-512 (BW and VBMI2),
 # then AVX2 (with BMI2); callgrind below hides AVX-512 and counts AVX2.
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //');" \

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 // EntryAssembler: turns an address book into CSV records.
 //
-// Every three lines of the book form one entry and become one record:
-// the first line less its line end, a comma, the second line likewise, a
-// comma, and the third line whole. A first or second line that is empty
-// gives a column of one space. A trailing group of one or two lines is not
-// a whole entry and is dropped. Lines of any length are kept whole, and every
-// byte other than the two dropped line ends is copied unchanged. That shape
-// is described once, in record_shape.h.
+// A fixed number of the book's lines form one entry and become one record,
+// each line a column, as kRecordShape (record_shape.h) says: how many lines,
+// what an empty one becomes, the joiner and the record's end. A trailing
+// group short of a whole entry is dropped. Lines of any length are kept
+// whole, and every byte but the line ends is copied unchanged.
 //
 // Speed: each block of the book is translated straight into the CSV writer's
 // buffer (textio/block_translator.h), where RecordBuilder makes records of it in
@@ -62,8 +60,8 @@ class EntryAssemblerFor {
   ScanPath path_;
 };
 
-// The tool's own records: a byte of the book gives at most two bytes of
-// CSV, so the CSV buffer is 1 MiB.
+// The tool's own records, of kRecordShape; the most CSV a byte of the book
+// gives (records::mostOutputPerInputByte) sizes the CSV buffer.
 using EntryAssembler = EntryAssemblerFor<kRecordShape>;
 extern template class EntryAssemblerFor<kRecordShape>;
 

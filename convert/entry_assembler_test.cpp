@@ -413,7 +413,7 @@ TEST(EntryAssemblerTest, KeepsItsPlaceAtBlockAndChunkEdges) {
 // it was given of an entry already streaming.
 TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
   const std::string records = testing::repeated("A\nB\nC\n", 100);
-  const std::string records_csv = testing::repeated("A,B,C\r\n", 100);
+  const std::string records_csv = model::csv(records);  // about failures, not the format
   const std::size_t long_entry_at = records.size();
   const std::string book = records + std::string(20000, 'u') + "\nv\nw\nD\nE\nF\n";
   const std::string book_csv = model::csv(book);
@@ -433,7 +433,7 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
     std::string csv;  // the CSV, or how it begins where `more_may_follow`
     bool more_may_follow = false;
   };
-  const std::string first_50 = testing::repeated("A,B,C\r\n", 50);
+  const std::string first_50 = model::csv(records.substr(0, 50 * 6));
   const std::vector<Case> cases = {
       {.name = "read error before the first byte",
        .book_a_file = false,
@@ -446,7 +446,7 @@ TEST(EntryAssemblerTest, FailuresLeaveOnlyWholeRecords) {
        .csv_a_file = true,
        .read_fails_after = 5,
        .result = ConvertResult::kReadError,
-       .csv = "A,B,C"},
+       .csv = model::csv(records.substr(0, 5))},
       {.name = "read error among short records, pipe to pipe",
        .book_a_file = false,
        .csv_a_file = false,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/invariant.h"
 #include "convert/long_entry.h"
 #include "convert/record_builder.h"
 #include "convert/record_shape.h"
@@ -45,6 +46,9 @@ class LookAhead {
     raw_[count] = dos::kCtrlZ;  // the sentinel, where the translation stops
     auto builder = RecordBuilder<Shape>::resuming(text_, place_);
     const char* stop = translateBlock(path_, raw_, builder);
+    KAVRO2CSV_INVARIANT(stop >= raw_ && stop <= raw_ + count);
+    KAVRO2CSV_INVARIANT(builder.out >= text_ &&
+                        builder.out <= text_ + sizeof text_ - TextWriter::kScanSlack);
     if (builder.entryIsWhole()) return Outcome::kWhole;
     if (stop != raw_ + count) return Outcome::kEnded;  // a Ctrl-Z of the book's own
     // The text itself is not kept: only its line, and whether that has text.
@@ -55,8 +59,10 @@ class LookAhead {
  private:
   ScanPath path_;
   EntryPlace place_;
-  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack];
-  char text_[mostOutputPerInputByte(Shape) * kLookAheadSize + TextWriter::kScanSlack];
+  // Zeroed once for the whole look-ahead, so that no scan loads unwritten
+  // bytes past a short piece's sentinel.
+  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack] = {};
+  char text_[mostOutputPerInputByte(Shape) * kLookAheadSize + TextWriter::kScanSlack] = {};
 };
 
 }  // namespace records

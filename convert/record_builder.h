@@ -21,6 +21,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/invariant.h"
 #include "convert/record_shape.h"
 #include "scan/common.h"
 #include "textio/block_translator.h"
@@ -226,6 +227,7 @@ struct RecordBuilder {
     edit.pads = endsIn<Wide, kPaddedSet>(kWide.padded_ends, lfs, record_ends, columns) & empty;
     edit.kept = record_ends;
     line = kWide.line_after[line + static_cast<unsigned>(std::popcount(lfs))];
+    KAVRO2CSV_INVARIANT(line < Shape.lines_per_entry);
     return true;
   }
 
@@ -254,6 +256,7 @@ struct RecordBuilder {
       char* const out_before = out - (scan::kWideChunkSize - std::popcount(joined));
       entry = out_before - afterLastRecordEnd<Wide>(chunk.bytes, line_before);
     }
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
   }
 
   // Ends a run of wide chunks that ended before `end` in the book, given the
@@ -270,6 +273,9 @@ struct RecordBuilder {
   [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends,
                                          std::uint64_t records_since) {
     if (records_since != 0) entry = out - afterLastRecordEnd<Wide>(end, line);
+    // What the wide loop handed over: the record end found again is one
+    // written, and the current line starts after it.
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
     if (last_line_ends != 0) {
       column = out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends));
     } else if (!lineIsEmpty()) {
@@ -278,6 +284,12 @@ struct RecordBuilder {
   }
 
  private:
+  // Whether `at`, within what was written, follows a record's end.
+  bool endsARecord(const char* at) const {
+    constexpr std::string_view kEnd = Shape.record_end;
+    return at <= out && std::string_view(at - kEnd.size(), kEnd.size()) == kEnd;
+  }
+
   bool lastLineHasBegun() const { return line == kLastLine && !lineIsEmpty(); }
 
   // What the current column becomes when empty: a constant when all columns

@@ -30,9 +30,8 @@ struct RecordShape {
   std::string_view record_end;
 };
 
-// The tool's records: three lines an entry; an empty first or second line is
-// a column of one space, an empty third line stays empty; a comma between
-// columns; CR LF at the end.
+// The tool's records, their shape said here alone: the loops derive what
+// they need from it, and the tests' model of the rules reads it.
 inline constexpr RecordShape kRecordShape{
     .lines_per_entry = 3,
     .empty_line_becomes = {" ", " ", ""},

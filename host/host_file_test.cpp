@@ -12,7 +12,10 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace kavro {
@@ -129,6 +132,42 @@ TEST(HostFileTest, OnlyARegularFileHasAStamp) {
   EXPECT_FALSE(pipe.stamp.known);
 #endif
 }
+
+#ifndef _WIN32
+// A read at an offset that fails, and would fail again however often it were
+// tried (the descriptor under the open book swapped for one that cannot
+// read: EBADF), is reported at once, not retried for ever. A child does the
+// read, under an alarm, so that a read that never returns fails the test.
+TEST(HostFileTest, AReadAtAnOffsetThatKeepsFailingIsReported) {
+  const TestFolder folder;
+  const std::string book = folder.path("book.txt");
+  ASSERT_TRUE(writeFile(book, "A\r\nB\r\nC\r\n"));
+  const int next_fd = ::open("/dev/null", O_RDONLY);  // the descriptor the book gets next
+  ASSERT_GE(next_fd, 0);
+  ::close(next_fd);
+  HostFile file;
+  ASSERT_TRUE(file.openForReading(book));
+  ASSERT_TRUE(file.canReadAt());
+  char bytes[16];
+  ASSERT_EQ(file.readAt(3, bytes, sizeof bytes).count, 6u) << "the book has descriptor " << next_fd;
+  const int write_only = ::open(book.c_str(), O_WRONLY);
+  ASSERT_GE(write_only, 0);
+  ASSERT_EQ(::dup2(write_only, next_fd), next_fd);
+  ::close(write_only);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);
+    const ReadResult got = file.readAt(3, bytes, sizeof bytes);
+    ::_exit(got.failed && got.count == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+      << "the read was still being tried after 10 seconds";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read was not reported failed";
+}
+#endif
 
 }  // namespace
 }  // namespace kavro

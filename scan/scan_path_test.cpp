@@ -15,6 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/common.h"
+
+#if KAVRO2CSV_SCAN_WIDE
+#include <cpuid.h>
+
+#include <cstdint>
+#endif
+
 namespace kavro {
 namespace {
 
@@ -76,6 +84,73 @@ TEST(ScanPathTest, ListsThePathsOfThisProcessor) {
 #endif
 }
 
+#if KAVRO2CSV_SCAN_WIDE
+// What an x86 processor has, read from cpuid and xgetbv here, apart from
+// scan_path.cpp, which asks the compiler's runtime: so that a pick that drifts
+// from the documented order, or a feature test that asks too much or too
+// little, shows on each processor the tests run on (CI's qemu models too).
+struct X86Features {
+  bool avx2 = false;             // AVX2, BMI1, BMI2 and POPCNT, the YMM registers saved
+  bool avx512 = false;           // besides: AVX-512 F, BW and VBMI2, the ZMM registers saved
+  bool deposits_slowly = false;  // AMD family 17h: Zen 1 and 2
+  std::string text;
+};
+
+X86Features x86Features() {
+  X86Features features;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(0, &a, &b, &c, &d) == 0) return features;
+  const unsigned highest = a;
+  const bool amd = b == 0x68747541 && d == 0x69746e65 && c == 0x444d4163;  // "AuthenticAMD"
+  __get_cpuid(1, &a, &b, &c, &d);
+  const unsigned base_family = (a >> 8) & 0xf;
+  const unsigned family = base_family + (base_family == 0xf ? (a >> 20) & 0xff : 0);
+  const bool popcnt = (c >> 23) & 1;
+  const bool osxsave = (c >> 27) & 1;
+  std::uint64_t xcr0 = 0;
+  if (osxsave) {
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    xcr0 = (std::uint64_t{high} << 32) | low;
+  }
+  unsigned b7 = 0, c7 = 0;
+  if (highest >= 7) __cpuid_count(7, 0, a, b7, c7, d);
+  const bool ymm_saved = (xcr0 & 0x6) == 0x6;
+  const bool zmm_saved = (xcr0 & 0xe6) == 0xe6;
+  const bool avx2 = (b7 >> 5) & 1, bmi1 = (b7 >> 3) & 1, bmi2 = (b7 >> 8) & 1;
+  const bool avx512f = (b7 >> 16) & 1, avx512bw = (b7 >> 30) & 1, vbmi2 = (c7 >> 6) & 1;
+  features.avx2 = avx2 && bmi1 && bmi2 && popcnt && ymm_saved;
+  features.avx512 = features.avx2 && avx512f && avx512bw && vbmi2 && zmm_saved;
+  features.deposits_slowly = amd && family == 0x17;
+  features.text = "cpuid: family " + std::to_string(family) + (amd ? " AMD" : "") + ", avx2+bmi " +
+                  std::to_string(features.avx2) + ", avx512 bw+vbmi2 " +
+                  std::to_string(features.avx512);
+  return features;
+}
+#endif
+
+// The path picked when none is forced is the first the README names that
+// this processor has: AVX-512 (BW and VBMI2), else AVX2 with BMI2 but not on
+// AMD's Zen 1 and 2, else SSE2 or NEON, else portable.
+TEST(ScanPathTest, PicksTheFirstPathOfTheDocumentedOrder) {
+#if KAVRO2CSV_SCAN_WIDE
+  const X86Features has = x86Features();
+  std::printf("%s\n", has.text.c_str());
+  EXPECT_EQ(isSupported(ScanPath::kAvx2), has.avx2) << has.text;
+  EXPECT_EQ(isSupported(ScanPath::kAvx512), has.avx512) << has.text;
+  const ScanPath expected = has.avx512                         ? ScanPath::kAvx512
+                            : has.avx2 && !has.deposits_slowly ? ScanPath::kAvx2
+                                                               : ScanPath::kSse2;
+#elif KAVRO2CSV_SCAN_SSE2
+  const ScanPath expected = ScanPath::kSse2;
+#elif KAVRO2CSV_SCAN_NEON
+  const ScanPath expected = ScanPath::kNeon;
+#else
+  const ScanPath expected = ScanPath::kPortable;
+#endif
+  EXPECT_EQ(nameOf(pickScanPath(nullptr)), nameOf(expected));
+}
+
 // KAVRO2CSV_SCAN_PATH forces a path this processor has, by its exact name;
 // anything else leaves the pick as it is without it, and the notice says
 // which path is in effect and why a name was ignored.
@@ -108,6 +183,7 @@ TEST(ScanPathTest, PicksThePathTheEnvironmentNames) {
       {"avx2 ", R"("avx2 ")"},
       {" portable", R"(" portable")"},
       {"avx512\n", R"("avx512\x0a")"},
+      {"avx2\x7f", R"("avx2\x7f")"},  // DEL, a control byte too
       {"baseline", R"("baseline")"},
       {"say \"hi\\", R"("say \"hi\\")"},
       {"\x83\x41\x1b[0m", R"("\x83A\x1b[0m")"},
@@ -119,6 +195,12 @@ TEST(ScanPathTest, PicksThePathTheEnvironmentNames) {
                                               " ignored: no such path)");
   }
   EXPECT_EQ(scanPathNotice(nullptr), "");
+#if KAVRO2CSV_SCAN_SSE2
+  // On x86, NEON is a path of another build, whatever the processor.
+  EXPECT_EQ(scanPathNotice("neon"),
+            in_effect + std::string(nameOf(normal)) +
+                " (KAVRO2CSV_SCAN_PATH \"neon\" ignored: this build lacks it)");
+#endif
 }
 
 // What the environment variable does is seen only where the pick is made

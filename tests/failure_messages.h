@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What a failing test prints: the tool's result enums by name, not as
 // "4-byte object <00-00 00-00>", and, for two byte strings that differ, where
-// they first differ, both sizes and the bytes around that place.
+// they first differ, both sizes and the bytes around that place, never a
+// diff of their lines (which, for two large files, can take more memory
+// than the machine has).
 //
 // Every test that compares these enums includes this header, so that all of
 // them print the same way.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -170,6 +173,31 @@ inline ::testing::AssertionResult sameBytes(const char* got_text, const char* ex
          << "\n  expected: " << bytesAround(expected, at);
 }
 
+// The assertion behind EXPECT_SAME_FILES: a folder's files by name, as
+// readFolder gives them. On a difference, the names one has and the other
+// lacks, and for each file in both that differs, where, as sameBytes says it;
+// never the files themselves.
+inline ::testing::AssertionResult sameFiles(const char* got_text, const char* expected_text,
+                                            const std::map<std::string, std::string>& got,
+                                            const std::map<std::string, std::string>& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << got_text << " differs from " << expected_text << ":";
+  for (const auto& [name, bytes] : got) {
+    const auto other = expected.find(name);
+    if (other == expected.end()) {
+      failure << "\n  " << name << " (" << bytes.size() << " bytes) is not expected";
+    } else if (bytes != other->second) {
+      failure << "\n  " << sameBytes(name.c_str(), "expected", bytes, other->second).message();
+    }
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (got.count(name) == 0)
+      failure << "\n  " << name << " (" << bytes.size() << " bytes) is missing";
+  }
+  return failure;
+}
+
 }  // namespace testing
 }  // namespace kavro
 
@@ -179,3 +207,6 @@ inline ::testing::AssertionResult sameBytes(const char* got_text, const char* ex
   EXPECT_PRED_FORMAT2(::kavro::testing::sameBytes, got, expected)
 #define ASSERT_SAME_BYTES(got, expected) \
   ASSERT_PRED_FORMAT2(::kavro::testing::sameBytes, got, expected)
+// Compares two folders' files (readFolder's maps) the same way.
+#define EXPECT_SAME_FILES(got, expected) \
+  EXPECT_PRED_FORMAT2(::kavro::testing::sameFiles, got, expected)

@@ -19,6 +19,7 @@
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 #include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
@@ -30,7 +31,7 @@ std::string withoutCrs(std::string text) {
   return text;
 }
 
-// A book and the CSV it converts to, built side by side: entries mostly of
+// A book and the CSV that the rules' model makes of it: entries mostly of
 // CR LF lines, which the wide paths take 64 bytes at a time, among LF and
 // CR CR LF line ends, lone CRs, empty lines, NUL bytes, Shift-JIS, lines
 // longer than the tool's blocks and buffers, and after them an unfinished
@@ -67,13 +68,12 @@ MixedBook mixedBook() {
       const std::string& text =
           long_line != long_lines.end() ? long_line->second : texts[(7 * n / 5) % texts.size()];
       mixed.book += text + (entry % 4 == 0 ? line_ends[n % 3] : "\r\n");
-      const std::string column = withoutCrs(text);
-      mixed.csv += line < 2 ? (column.empty() ? " " : column) + "," : column + "\r\n";
     }
   }
   mixed.book +=
       "unfinished\r\nentry\r\n\x1a"
       "after\r\nthe\r\nend\r\n";
+  mixed.csv = model::csv(mixed.book);  // the same on every path
   return mixed;
 }
 
@@ -174,10 +174,10 @@ TEST_P(ForcedScanPathTest, WritesTheSameCsvAndNamesThePath) {
   std::string csv;
   const ProgramRun run = runForced(forcing.value, mixed.book, &csv);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
+  EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
   EXPECT_SAME_BYTES(csv, mixed.csv);
   if (!forcing.value) {
-    EXPECT_EQ(run.errors, "") << "standard error is empty when the variable is not set";
+    EXPECT_SAME_BYTES(run.errors, "") << "standard error is empty when the variable is not set";
     return;
   }
   const std::optional<Notice> notice = noticeIn(run.errors);

@@ -16,12 +16,13 @@
 #include "tests/console_bytes.h"
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
 
 const std::string kBook = "A\r\nB\r\nC\r\n";
-const std::string kCsv = "A,B,C\r\n";
+const std::string kCsv = model::csv(kBook);
 const texts::Set& kTexts = texts::kShiftJis;
 
 // Runs `command` with /bin/sh; true when it succeeded.
@@ -84,8 +85,9 @@ TEST(FuseMountTest, AnAliasOfTheBookIsNeverItsCsv) {
         SCOPED_TRACE(std::string(book) + " into " + csv);
         const ProgramRun run = runTool(folder, std::string(book) + "\r\n" + csv + "\r\n");
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.same_file));
-        ASSERT_EQ(readFile(folder + "/real/book.txt"), kBook);
+        EXPECT_SAME_BYTES(run.console,
+                          askBookBytes() + askCsvBytes() + messageBytes(kTexts.same_file));
+        ASSERT_SAME_BYTES(readFile(folder + "/real/book.txt"), kBook);
       }
     }
 
@@ -98,20 +100,21 @@ TEST(FuseMountTest, AnAliasOfTheBookIsNeverItsCsv) {
                                       std::pair{"sshfs/fresh.txt", "real/fresh.txt"}}) {
         SCOPED_TRACE(std::string(book) + " into " + csv + ", cached empty");
         writeFile(folder + "/real/fresh.txt", "");
-        ASSERT_EQ(readFile(folder + "/sshfs/fresh.txt"), "");
+        ASSERT_SAME_BYTES(readFile(folder + "/sshfs/fresh.txt"), "");
         writeFile(folder + "/real/fresh.txt", kBook);
         const ProgramRun run = runTool(folder, std::string(book) + "\r\n" + csv + "\r\n");
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.same_file));
-        EXPECT_EQ(readFile(folder + "/real/fresh.txt"), kBook);
+        EXPECT_SAME_BYTES(run.console,
+                          askBookBytes() + askCsvBytes() + messageBytes(kTexts.same_file));
+        EXPECT_SAME_BYTES(readFile(folder + "/real/fresh.txt"), kBook);
       }
     }
     writeFile(folder + "/real/x.csv", "");
-    ASSERT_EQ(readFile(folder + "/sshfs/x.csv"), "");
+    ASSERT_SAME_BYTES(readFile(folder + "/sshfs/x.csv"), "");
     writeFile(folder + "/real/x.csv", std::string(80, 'x'));
     const ProgramRun run = runTool(folder, "real/book.txt\r\nsshfs/x.csv\r\n");
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(readFile(folder + "/real/x.csv"), kCsv);
+    EXPECT_SAME_BYTES(readFile(folder + "/real/x.csv"), kCsv);
   }
   removeTree(folder);
 }
@@ -158,14 +161,15 @@ TEST(BlockDeviceTest, IsNoCsvAndAsStandardInputIsReadWhereTheNamesEnd) {
     }
     ProgramRun run = runTool(folder, "book.txt\r\n" + csv_name + "\r\n");
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.console, askBookBytes() + askCsvBytes() + messageBytes(kTexts.cannot_create));
+    EXPECT_SAME_BYTES(run.console,
+                      askBookBytes() + askCsvBytes() + messageBytes(kTexts.cannot_create));
     EXPECT_SAME_BYTES(readFile(folder + "/disk.img"), image) << "the device was written to";
 
     if (!testingWindowsBuild()) {  // there is no /dev/stdin on Windows
       run = runTool(folder, "", {}, {.input_path = device.name().c_str()});
       EXPECT_EQ(run.exit_status, 0);
-      EXPECT_EQ(run.console, askBookBytes() + askCsvBytes());
-      EXPECT_EQ(readFile(folder + "/blk.csv"), kCsv);
+      EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
+      EXPECT_SAME_BYTES(readFile(folder + "/blk.csv"), kCsv);
     }
   }
   removeTree(folder);

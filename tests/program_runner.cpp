@@ -65,6 +65,8 @@ bool testingWindowsBuild() {
   return tool.size() > 4 && tool.substr(tool.size() - 4) == ".exe";
 }
 
+std::string toolPath() { return environment("KAVRO2CSV", KAVRO2CSV_PATH); }
+
 bool runsUnderRunner() { return !environment("KAVRO2CSV_RUNNER", "").empty(); }
 
 bool testingElfOf32Bits() {
@@ -78,7 +80,7 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   std::vector<std::string> command;
   std::istringstream runner(environment("KAVRO2CSV_RUNNER", ""));
   for (std::string word; runner >> word;) command.push_back(word);
-  command.push_back(environment("KAVRO2CSV", KAVRO2CSV_PATH));
+  command.push_back(toolPath());
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }

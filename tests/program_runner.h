@@ -35,6 +35,8 @@ bool runsUnderRunner();
 // True when the tool under test is a 32-bit ELF executable (i686, armhf).
 bool testingElfOf32Bits();
 
+// The tool under test: KAVRO2CSV, or the one this build made.
+std::string toolPath();
 // The command line that starts the tool with `args`.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);
 

@@ -7,12 +7,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 #include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
@@ -35,7 +38,10 @@ const texts::Set& kTexts = texts::kShiftJis;
 std::string message(std::string_view text) { return messageBytes(text); }
 
 const std::string kBook = "Yamada Taro\r\nTokyo\r\n03-1234-5678\r\nA\r\nB\r\nC\r\n";
-const std::string kCsv = "Yamada Taro,Tokyo,03-1234-5678\r\nA,B,C\r\n";
+// What the tool writes for a book is the rules' model's: these tests are
+// about the dialogue and the files, not the record's format, which the
+// assembler's tests and the transcripts pin.
+const std::string kCsv = model::csv(kBook);
 const std::string kName99(99, 'n');
 const std::string kName100(100, 'n');
 
@@ -72,13 +78,76 @@ void makeBookReadOnly(const std::string& folder) {
 }
 
 // Runs the tool as an ordinary user, whom file permissions bind.
+constexpr uid_t kNobody = 65534;
+bool becomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
 void runAsOrdinaryUser() {
-  constexpr uid_t kNobody = 65534;
-  if (geteuid() == 0 && !testingWindowsBuild() &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+  if (geteuid() == 0 && !testingWindowsBuild() && !becomeNobody()) {
     childSetupFailed("becoming user nobody");
   }
 }
+
+// For a case run as nobody by root: nobody must reach the tool, which may
+// lie in a folder closed to others (a clone in /root, mode 0700). So the
+// tool is copied into a folder of its own that anyone may enter, and
+// KAVRO2CSV names the copy while the case runs. When nobody still cannot
+// reach it or the case's folder (a TMPDIR closed to others), the case is
+// skipped, with the reason.
+class ToolReachableByNobody {
+ public:
+  explicit ToolReachableByNobody(const std::string& folder) {
+    if (geteuid() != 0 || testingWindowsBuild()) return;
+    if (const char* old = std::getenv("KAVRO2CSV")) old_ = old;
+    copy_folder_ = makeTempFolder();
+    const std::string copy = copy_folder_ + "/kavro2csv";
+    writeFile(copy, readFile(toolPath()));
+    if (chmod(copy_folder_.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      why_not_ = "cannot open " + copy_folder_ + " to others: " + std::strerror(errno);
+      return;
+    }
+    setenv("KAVRO2CSV", copy.c_str(), 1);
+    set_ = true;
+    if (!nobodyReaches(copy, folder)) {
+      why_not_ = "user nobody cannot reach " + copy + " or " + folder +
+                 " (a folder above them closed to others?)";
+    }
+  }
+  ~ToolReachableByNobody() {
+    if (set_) {
+      if (old_.empty()) {
+        unsetenv("KAVRO2CSV");
+      } else {
+        setenv("KAVRO2CSV", old_.c_str(), 1);
+      }
+    }
+    if (!copy_folder_.empty()) removeTree(copy_folder_);
+  }
+  ToolReachableByNobody(const ToolReachableByNobody&) = delete;
+  ToolReachableByNobody& operator=(const ToolReachableByNobody&) = delete;
+
+  // Why the case cannot run as nobody here; empty when it can.
+  const std::string& whyNot() const { return why_not_; }
+
+ private:
+  // Asks a child that has become nobody.
+  static bool nobodyReaches(const std::string& tool, const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+      _exit(becomeNobody() && access(tool.c_str(), X_OK) == 0 && access(folder.c_str(), X_OK) == 0
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  std::string old_;
+  std::string copy_folder_;
+  std::string why_not_;
+  bool set_ = false;
+};
 
 // Files may not grow past 100 KiB, as after `ulimit -f 100`.
 constexpr std::size_t kFileSizeLimit = 100 * 1024;
@@ -88,16 +157,18 @@ void limitFileSize() {
 }
 
 const std::string kLargeBook = repeated("A\r\nB\r\nC\r\n", 30000);
-const std::string kLargeCsv = repeated("A,B,C\r\n", 30000);
+const std::string kLargeCsv = model::csv(kLargeBook);
 // Lines longer than the tool's buffers, in every place of an
 // entry, and an unfinished entry of them at the end.
 const std::string kLongLine = repeated("long\rline ", 100000);
-const std::string kLongText = repeated("longline ", 100000);
 const std::string kLongLinesBook =
     kLongLine + "\r\nB\r\nC\r\nA\r\n" + kLongLine + "\r\n" + kLongLine + "\r\nD\r\n" + kLongLine;
-const std::string kLongLinesCsv = kLongText + ",B,C\r\nA," + kLongText + "," + kLongText + "\r\n";
+const std::string kLongLinesCsv = model::csv(kLongLinesBook);
 
 const Files kJustTheBook = {{"book.txt", kBook}};
+// Every byte as it is but CR, up to the Ctrl-Z: a NUL, a comma, Shift-JIS.
+const std::string kDetailsBook =
+    "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ";
 
 const ProgramCase kCases[] = {
     {.name = "Converts",
@@ -122,11 +193,10 @@ const ProgramCase kCases[] = {
      .console = kAskBoth,
      .after = {{"book.txt", kBook}, {"out.csv", kCsv}}},
     {.name = "EntryDetailsByteForByte",
-     .before = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"}},
+     .before = {{"b", kDetailsBook}},
      .input = "b\nc\n",
      .console = kAskBoth,
-     .after = {{"b", "\r\nB\r\n\0C\r\n"s + std::string(800, 'x') + "\r\n,\x83t\r\nlast\x1a\r\nZ"},
-               {"c", " ,B,\0C\r\n"s + std::string(800, 'x') + ",,\x83t,last"}}},
+     .after = {{"b", kDetailsBook}, {"c", model::csv(kDetailsBook)}}},
     {.name = "LongLines",
      .before = {{"book.txt", kLongLinesBook}},
      .input = "book.txt\nout.csv\n",
@@ -147,7 +217,7 @@ const ProgramCase kCases[] = {
      .before = {{kName99, "A\nB\nC\n"}},
      .input = kName99 + "\nout.csv\n",
      .console = kAskBoth,
-     .after = {{kName99, "A\nB\nC\n"}, {"out.csv", "A,B,C\r\n"}}},
+     .after = {{kName99, "A\nB\nC\n"}, {"out.csv", model::csv("A\nB\nC\n")}}},
     {.name = "MissingBook",
      .input = "missing.txt\r\n",
      .console = kAskBook + message(kTexts.no_such_file)},
@@ -380,7 +450,7 @@ const ProgramCase kCases[] = {
     {.name = "BookIsStandardInputInOnePipe",
      .input = "/dev/stdin\nout.csv\nA\nB\nC\n",
      .console = kAskBoth,
-     .after = {{"out.csv", "A,B,C\r\n"}},
+     .after = {{"out.csv", model::csv("A\nB\nC\n")}},
      .not_on_windows = "there is no /dev/stdin on Windows",
      .options = {.input_through_pipe = true}},
     {.name = "EndlessName",
@@ -404,12 +474,20 @@ TEST_P(ProgramTest, Run) {
   if (c.prepare != nullptr) {
     ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
   }
+  std::optional<ToolReachableByNobody> reachable;
+  if (c.options.in_child == runAsOrdinaryUser) {
+    reachable.emplace(folder);
+    if (!reachable->whyNot().empty()) {
+      removeTree(folder);
+      GTEST_SKIP() << reachable->whyNot();
+    }
+  }
 
   ProgramRun run = runTool(folder, c.input, c.args, c.options);
   EXPECT_EQ(run.exit_status, c.status);
-  EXPECT_EQ(run.console, c.console);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(readFolder(folder), c.after);
+  EXPECT_SAME_BYTES(run.console, c.console);
+  EXPECT_SAME_BYTES(run.errors, "");
+  EXPECT_SAME_FILES(readFolder(folder), c.after);
   removeTree(folder);
 }
 
@@ -440,8 +518,8 @@ TEST(JapaneseNamesTest, NamesWithABackslashAsSecondByte) {
   writeFile(folder + "/" + book, kBook);
   ProgramRun run = runTool(folder, typed);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, kAskBook + kAskCsv);
-  EXPECT_EQ(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
+  EXPECT_SAME_BYTES(run.console, kAskBook + kAskCsv);
+  EXPECT_SAME_FILES(readFolder(folder), (Files{{book, kBook}, {csv, kCsv}}));
   removeTree(folder);
 }
 
@@ -458,11 +536,12 @@ TEST(StandardInputBookTest, BookStartsAfterTheNamesWhenStandardInputIsAFile) {
   // identity; cmd's own redirection does (wine cmd /c "kavro2csv.exe < in.txt").
   if (testingWindowsBuild()) GTEST_SKIP() << "Wine tells no identity of this standard input";
   for (const std::string& spelling : spellings) {
-    writeFile(input_path, spelling + "\r\nout.csv\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+    const std::string book = "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n";
+    writeFile(input_path, spelling + "\r\nout.csv\r\n" + book);
     ProgramRun run = runTool(folder, "", {}, {.input_path = input_path.c_str()});
     EXPECT_EQ(run.exit_status, 0) << spelling;
-    EXPECT_EQ(run.console, kAskBoth) << spelling;
-    EXPECT_EQ(readFolder(folder), (Files{{"out.csv", "A,B,C\r\nD,E,F\r\n"}})) << spelling;
+    EXPECT_SAME_BYTES(run.console, kAskBoth) << spelling;
+    EXPECT_SAME_FILES(readFolder(folder), (Files{{"out.csv", model::csv(book)}})) << spelling;
     unlink((folder + "/out.csv").c_str());
   }
   unlink(input_path.c_str());
@@ -487,8 +566,7 @@ TEST(StandardInputBookTest, HereDocumentOfAnySize) {
                                childSetupFailed("/bin/bash", 127);
                              }});
     EXPECT_EQ(run.exit_status, 0) << entries << " entries";
-    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), repeated("A,B,C\r\n", entries))
-        << entries << " entries";
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), model::csv(book)) << entries << " entries";
     removeTree(folder);
   }
 }
@@ -553,8 +631,8 @@ TEST(SameFileTest, OneFileThroughAnOverlayAndALayer) {
       ProgramRun run = runTool(folder, names);
       const std::string how = std::string(setup.name) + ": " + names;
       EXPECT_EQ(run.exit_status, 1) << how;
-      EXPECT_EQ(run.console, kAskBoth + message(kTexts.same_file)) << how;
-      EXPECT_EQ(readFile(layer_dir + "/book.txt"), kBook) << how;
+      EXPECT_SAME_BYTES(run.console, kAskBoth + message(kTexts.same_file)) << how;
+      EXPECT_SAME_BYTES(readFile(layer_dir + "/book.txt"), kBook) << how;
       if (!setup.copied_up && std::string(setup.layer) == "lower") {
         EXPECT_NE(access((upper + "/book.txt").c_str(), F_OK), 0) << how << ": copied up";
       }

@@ -63,4 +63,15 @@ inline std::string csv(std::string_view raw, const RecordShape& shape = kRecordS
   return csv;
 }
 
+// A book of one whole entry of `shape`, CR LF after each line: `first`,
+// then "B", "C"..., so that a test about something else than the format
+// holds whatever the number of lines an entry has.
+inline std::string wholeEntry(std::string_view first, const RecordShape& shape = kRecordShape) {
+  std::string entry = std::string(first) + "\r\n";
+  for (std::size_t line = 1; line < shape.lines_per_entry; ++line) {
+    (entry += static_cast<char>('A' + line)) += "\r\n";
+  }
+  return entry;
+}
+
 }  // namespace kavro::model

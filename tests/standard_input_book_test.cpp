@@ -11,6 +11,7 @@
 #include "tests/console_bytes.h"
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 #include "textio/text_reader.h"
 
 namespace kavro::testing {
@@ -38,7 +39,8 @@ TEST(StandardInputBookTest, LookAheadCountsFromWhereTheBookStarts) {
   EXPECT_EQ(run.exit_status, 0) << "a look-ahead from the file's first byte, not the book's, "
                                    "takes the book for one that changed under the tool";
   EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
-  EXPECT_EQ(readFolder(folder), (std::map<std::string, std::string>{{"out.csv", "A,B,C\r\n"}}));
+  EXPECT_SAME_FILES(readFolder(folder),
+                    (std::map<std::string, std::string>{{"out.csv", model::csv(book)}}));
   removeTree(folder);
   removeTree(input_path);
 }

@@ -26,11 +26,14 @@
 #include "tests/failure_messages.h"
 #include "tests/program_runner.h"
 #include "tests/repeated.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
 
 const std::string kAskBoth = askBookBytes() + askCsvBytes();
+// The smallest whole book; what the tool makes of any book is the rules' model's.
+const std::string kSmallBook = "A\r\nB\r\nC\r\n";
 std::string message(std::string_view text) { return messageBytes(text); }
 
 bool writeAllTo(int fd, const std::string& bytes) {
@@ -159,7 +162,7 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
     if (ends.csv_fifo) drainer.emplace(path("out.csv"), FifoPeer::kReads);
     std::string console;
     EXPECT_EQ(run("book\nout.csv\n", &console, peak), 0) << how;
-    EXPECT_EQ(console, kAskBoth) << how;
+    EXPECT_SAME_BYTES(console, kAskBoth) << how;
     feeder.reset();
     return ends.csv_fifo ? drainer->finish() : readFile(path("out.csv"));
   };
@@ -168,22 +171,22 @@ TEST_F(SurroundingsTest, LongLinesThroughFifos) {
   struct Shape {
     const char* name;
     std::string book;
-    std::string csv;
   };
   const Shape shapes[] = {
-      {"long first line", kLongLine + "\r\nB\r\nC\r\n", kLongLine + ",B,C\r\n"},
-      {"long trailing line", "A\r\nB\r\nC\r\n" + kLongLine, "A,B,C\r\n"},
+      {"long first line", kLongLine + "\r\nB\r\nC\r\n"},
+      {"long trailing line", kSmallBook + kLongLine},
   };
   for (Ends ends : {Ends{true, false}, Ends{false, true}, Ends{true, true}}) {
     const std::string where = std::string(ends.book_fifo ? "book a FIFO" : "book a file") +
                               (ends.csv_fifo ? ", CSV a FIFO" : ", CSV a file");
     long small_peak = 0;
-    EXPECT_EQ(convert(ends, "A\r\nB\r\nC\r\n", where, &small_peak), "A,B,C\r\n") << where;
+    EXPECT_SAME_BYTES(convert(ends, kSmallBook, where, &small_peak), model::csv(kSmallBook))
+        << where;
     for (const Shape& shape : shapes) {
       const std::string how = std::string(shape.name) + ", " + where;
       long peak = 0;
       std::string csv = convert(ends, shape.book, how, &peak);
-      EXPECT_SAME_BYTES(csv, shape.csv) << how;
+      EXPECT_SAME_BYTES(csv, model::csv(shape.book)) << how;
       if (!ends.book_fifo || !ends.csv_fifo) {
         EXPECT_LT(peak, small_peak + 4096) << how << ": peak KiB, against a short book";
       }
@@ -198,7 +201,7 @@ TEST_F(SurroundingsTest, CsvPipeWhoseReaderLeaves) {
   FifoPeer reader(path("out.csv"), FifoPeer::kReads, "", 1);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.cannot_write));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.cannot_write));
 }
 
 // The book changes while the tool reads it, and the CSV is a FIFO, which
@@ -220,10 +223,10 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
   const Case cases[] = {
       {"entries, cut short", entries, 2000000, "", 1,
        kAskBoth + message(texts::kShiftJis.cannot_read), ""},
-      {"long entry seen ahead, cut short", std::string(3000000, 'A') + "\r\nB\r\nC\r\n", 2000000,
+      {"long entry seen ahead, cut short", model::wholeEntry(std::string(3000000, 'A')), 2000000,
        "", 1, kAskBoth + message(texts::kShiftJis.cannot_read), ""},
       {"entries, grown", entries, -1, "X\r\nY\r\nZ\r\n", 0, kAskBoth,
-       repeated("A,B,C\r\n", 400000) + "X,Y,Z\r\n"},
+       model::csv(entries + "X\r\nY\r\nZ\r\n")},
   };
   for (const Case& c : cases) {
     writeFile(path("book.txt"), c.book);
@@ -253,7 +256,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
     for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) csv.append(buffer, n);
     close(reader);
     EXPECT_EQ(waitForTool(child), c.status) << c.name;
-    EXPECT_EQ(readFile(out_path), c.console) << c.name;
+    EXPECT_SAME_BYTES(readFile(out_path), c.console) << c.name;
     if (c.status == 0) {
       EXPECT_SAME_BYTES(csv, c.csv) << c.name;
     }
@@ -266,7 +269,7 @@ TEST_F(SurroundingsTest, BookThatChangesWhileItIsRead) {
 // or a socket: what follows the names is the book. Opened again by name, the
 // FIFO would wait for a writer for ever, and the socket would not open.
 TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
-  const std::string input = "/dev/stdin\r\nout.csv\r\nA\r\nB\r\nC\r\n";
+  const std::string input = "/dev/stdin\r\nout.csv\r\n" + kSmallBook;
   for (const char* kind : {"fifo", "socket"}) {
     unlink(path("out.csv").c_str());
     int in = -1;
@@ -287,28 +290,28 @@ TEST_F(SurroundingsTest, BookIsStandardInputsFifoOrSocket) {
     std::string console;
     EXPECT_EQ(run("", &console, nullptr, nullptr, in), 0) << kind;
     close(in);
-    EXPECT_EQ(console, kAskBoth) << kind;
-    EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n") << kind;
+    EXPECT_SAME_BYTES(console, kAskBoth) << kind;
+    EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook)) << kind;
   }
 }
 
 // Standard output a pipe that nobody reads any more: the conversion is done
 // all the same, since nothing on the console is needed for it.
 TEST_F(SurroundingsTest, StandardOutputAlreadyClosed) {
-  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  writeFile(path("book.txt"), kSmallBook);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, nullptr, -1, ends[1]), 0);
   close(ends[1]);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
 }
 
 // Standard input left non-blocking, with the names arriving later: the tool
 // waits for them.
 TEST_F(SurroundingsTest, NonBlockingStandardInput) {
-  writeFile(path("book.txt"), "A\r\nB\r\nC\r\n");
+  writeFile(path("book.txt"), kSmallBook);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
@@ -323,8 +326,38 @@ TEST_F(SurroundingsTest, NonBlockingStandardInput) {
   EXPECT_EQ(run("", &console, nullptr, nullptr, ends[0]), 0);
   typist.join();
   close(ends[0]);
-  EXPECT_EQ(console, kAskBoth);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(console, kAskBoth);
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
+}
+
+// Standard output a non-blocking pipe, full when the tool starts and read
+// only a moment later: the tool waits until it can write, and every prompt
+// arrives whole, none dropped at the first EAGAIN.
+TEST_F(SurroundingsTest, NonBlockingStandardOutputFullForAMoment) {
+  writeFile(path("book.txt"), kSmallBook);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filler = 0;
+  const std::string block(4096, 'f');
+  for (ssize_t n; (n = write(ends[1], block.data(), block.size())) > 0;) filler += n;
+  ASSERT_EQ(errno, EAGAIN) << "the pipe is full";
+  std::string seen;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char bytes[4096];
+    for (ssize_t n; (n = read(ends[0], bytes, sizeof bytes)) > 0;) seen.append(bytes, n);
+  });
+  std::string errors;
+  EXPECT_EQ(run("book.txt\r\nout.csv\r\n", &errors, nullptr, nullptr, -1, ends[1]), 0);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_SAME_BYTES(errors, "");
+  ASSERT_GE(seen.size(), filler);
+  EXPECT_SAME_BYTES(seen.substr(filler), kAskBoth)
+      << "after the " << filler << " bytes that filled it";
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(kSmallBook));
 }
 
 // A book over 4 GiB, sparse, whose last entry has only two lines, the second
@@ -339,8 +372,8 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
     GTEST_SKIP() << "a minute under an emulator: runs natively and for the 32-bit builds";
   }
   constexpr off_t kHoleEnd = (off_t{4} << 30) + 4096;
-  const std::string head = "A\r\nB\r\nC\r\n";
-  const std::string tail = "\r\nD\r\n";
+  const std::string head = model::wholeEntry("A");
+  const std::string tail = "\r\nD\r\n";  // two lines: no whole entry
   const int book = open(path("book.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(book, 0);
   ASSERT_TRUE(writeAllTo(book, head));
@@ -364,8 +397,9 @@ TEST_F(SurroundingsTest, BookOverFourGiB) {
   close(in);
   close(out);
   EXPECT_EQ(waitForTool(child, nullptr, 900), 0);
-  EXPECT_EQ(readFile(out_path), kAskBoth);
-  EXPECT_EQ(readFile(path("out.csv")), "A,B,C\r\n");
+  EXPECT_SAME_BYTES(readFile(out_path), kAskBoth);
+  // The second entry, 4 GiB of NULs and D, is not whole.
+  EXPECT_SAME_BYTES(readFile(path("out.csv")), model::csv(head));
   unlink(in_path.c_str());
   unlink(out_path.c_str());
 }
@@ -396,7 +430,7 @@ TEST_F(SurroundingsTest, OutOfMemoryIsReported) {
   FifoPeer drainer(path("out.csv"), FifoPeer::kReads);
   std::string console;
   EXPECT_EQ(run("book\nout.csv\n", &console, nullptr, limitAddressSpace<48>), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
 }
 
 // So little address space that the tool starts and talks, but cannot have
@@ -407,8 +441,9 @@ TEST_F(SurroundingsTest, OutOfMemoryForTheBuffersIsReported) {
   writeFile(path("book.txt"), "A\nB\nC\n");
   std::string console;
   EXPECT_EQ(run("book.txt\nout.csv\n", &console, nullptr, limitAddressSpace<2>), 1);
-  EXPECT_EQ(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
-  EXPECT_EQ(readFolder(folder_), (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
+  EXPECT_SAME_BYTES(console, kAskBoth + message(texts::kShiftJis.out_of_memory));
+  EXPECT_SAME_FILES(readFolder(folder_),
+                    (std::map<std::string, std::string>{{"book.txt", "A\nB\nC\n"}}));
 }
 
 }  // namespace

@@ -17,10 +17,14 @@
 
 #include "app/console_texts.h"
 #include "tests/console_bytes.h"
+#include "tests/failure_messages.h"
 #include "tests/program_runner.h"
+#include "tests/rules_model.h"
 
 namespace kavro::testing {
 namespace {
+
+const std::string kBook = "A\r\nB\r\nC\r\n";
 
 // Reads from `fd` until `wanted` has arrived or `timeout_ms` passes.
 bool awaitOutput(int fd, const std::string& wanted, std::string& seen, int timeout_ms) {
@@ -79,7 +83,7 @@ TEST_P(TerminalTest, PromptIsShownInTheTerminalsEncodingBeforeTheToolWaits) {
   }
   std::string seen;
   EXPECT_TRUE(awaitOutput(terminal, askBookBytes(*c.texts), seen, 20000)) << "seen: " << seen;
-  EXPECT_EQ(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
+  EXPECT_SAME_BYTES(seen, askBookBytes(*c.texts)) << "nothing else before the answer";
 
   const std::string answer = "missing.txt\n";
   ASSERT_EQ(write(terminal, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
@@ -126,7 +130,8 @@ TEST(RedirectedOutputTest, StaysShiftJisWhateverTheLocale) {
     const std::string folder = makeTempFolder();
     ProgramRun run = runTool(folder, "missing.txt\r\n", {}, {.in_child = c.in_child});
     EXPECT_EQ(run.exit_status, 0) << c.name;
-    EXPECT_EQ(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file)) << c.name;
+    EXPECT_SAME_BYTES(run.console, askBookBytes() + messageBytes(texts::kShiftJis.no_such_file))
+        << c.name;
     removeTree(folder);
   }
 }
@@ -173,7 +178,7 @@ TEST(TerminalInputTest, RestOfATooLongNameIsNotLeftForTheShell) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    EXPECT_EQ(readFile(folder + "/next.txt"), "typed next") << c.name;
+    EXPECT_SAME_BYTES(readFile(folder + "/next.txt"), "typed next") << c.name;
     close(terminal);
     removeTree(folder);
   }
@@ -193,12 +198,12 @@ TEST(TerminalInputTest, EndOfInputIsFinal) {
   };
   const Case cases[] = {
       {"book's name", "book.txt\x04\x04", 1, ""},
-      {"CSV's name", "book.txt\nout.csv\x04\x04", 0, "A,B,C\r\n"},
+      {"CSV's name", "book.txt\nout.csv\x04\x04", 0, model::csv(kBook)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/book.txt", "A\r\nB\r\nC\r\n");
+    writeFile(folder + "/book.txt", kBook);
     std::vector<std::string> command = toolCommand({});
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
@@ -228,7 +233,7 @@ TEST(TerminalInputTest, EndOfInputIsFinal) {
     }
     EXPECT_TRUE(ended) << "the tool still waited for a key";
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == c.status);
-    EXPECT_EQ(readFile(folder + "/out.csv"), c.csv);
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), c.csv);
     close(terminal);
     removeTree(folder);
   }

@@ -113,8 +113,8 @@ TEST_P(TranscriptTest, ConsoleBytesAsTyped) {
   const ProgramRun run = runTool(folder, t.input);
   EXPECT_EQ(run.exit_status, t.status);
   EXPECT_SAME_BYTES(run.console, t.console);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(readFolder(folder), t.after);
+  EXPECT_SAME_BYTES(run.errors, "");
+  EXPECT_SAME_FILES(readFolder(folder), t.after);
   removeTree(folder);
 }
 

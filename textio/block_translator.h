@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/invariant.h"
 #include "scan/kernels.h"
 #include "scan/scan_path.h"
 #include "textio/dos_bytes.h"
@@ -260,6 +261,8 @@ template <typename Wide, LineSink Sink>
       last_line_ends = line_ends;
     }
     sink.template endCrLfRun<Wide>(in, last_line_ends, kept);
+    // The kernel copied the chunk's last CR as it stands, last in `out`.
+    KAVRO2CSV_INVARIANT(cr_carried == 0 || sink.out[-1] == dos::kCr);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
     block_sink = sink;
     if (const char* stop = translateWideChunkGenerally<typename Wide::Narrow>(in, block_sink)) {
@@ -307,6 +310,9 @@ inline const char* translateLine(ScanPath path, const char* in, char*& out) {
   const char* stop = scan::withNarrowKernels(path, [&](auto kernels) {
     return translation::translateNarrow<decltype(kernels)>(in, line);
   });
+  // No more text than raw bytes, and a stop at an LF or a Ctrl-Z.
+  KAVRO2CSV_INVARIANT(stop >= in && line.out >= out && line.out - out <= stop - in);
+  KAVRO2CSV_INVARIANT(*stop == dos::kLf || *stop == dos::kCtrlZ);
   out = line.out;
   return stop;
 }

@@ -66,12 +66,14 @@ LineReader::LinePiece LineReader::nextPiece(char* text, std::size_t max_bytes) {
 }
 
 NameRead LineReader::readName(char* buffer, std::size_t capacity) {
-  char piece_room[kNamePieceSize + scan::kSlack];
+  char piece_room[kNamePieceSize + scan::kSlack] = {};
   std::size_t length = 0;
   bool read_any = false;
   for (;;) {
-    // At most one byte more than fits, which is enough to know it is too long.
-    const std::size_t wanted = std::min(capacity - length, kNamePieceSize);
+    // At most one byte more than fits, which is enough to know it is too long;
+    // with no room even for the NUL (a capacity of 0), that one byte.
+    const std::size_t wanted =
+        std::max<std::size_t>(1, std::min(capacity - length, kNamePieceSize));
     const LinePiece piece = nextPiece(piece_room, wanted);
     if (piece.status == ReadStatus::kError) return {NameStatus::kError, 0};
     if (piece.status == ReadStatus::kEnd) break;

@@ -48,7 +48,8 @@ class LineReader {
   // Reads one name: translated bytes up to an LF or the end of input; the LF
   // is consumed, not stored, and a NUL follows the name. A name that does not
   // fit in capacity - 1 bytes is reported kTooLong as soon as its first byte
-  // too many arrives, and the rest of its line is not read. kEnd leaves
+  // too many arrives, and the rest of its line is not read; with a capacity
+  // of 0, every line is too long, one byte read at a time. kEnd leaves
   // `buffer` untouched; after kError every read reports it again.
   [[nodiscard]] NameRead readName(char* buffer, std::size_t capacity);
 
@@ -93,9 +94,10 @@ class LineReader {
 
   ByteSource& source_;
   ScanPath path_;
-  std::size_t read_size_;                      // the most asked of the source at once
-  char block_[kBlockSize + 1 + scan::kSlack];  // raw bytes, a Ctrl-Z sentinel at end_
-  std::size_t pos_ = 0;                        // the next raw byte to translate
+  std::size_t read_size_;                           // the most asked of the source at once
+  char block_[kBlockSize + 1 + scan::kSlack] = {};  // raw bytes, a Ctrl-Z sentinel at end_;
+                                                    // zeroed, so that no scan loads unwritten bytes
+  std::size_t pos_ = 0;                             // the next raw byte to translate
   std::size_t end_ = 0;
   bool mid_line_ = false;      // the last raw byte taken from the source was no LF
   bool text_ended_ = false;    // no more names: the source's end, a Ctrl-Z or an error

@@ -143,6 +143,37 @@ TEST(LineReaderTest, TranslatesNamesWhereverReadsFall) {
   }
 }
 
+// The smallest buffers: with room for the NUL alone, only an empty name
+// fits; with none at all, every line is too long, and each read takes one
+// byte of it, so that a read always moves on.
+TEST(LineReaderTest, TheSmallestBuffers) {
+  struct Case {
+    std::size_t capacity;
+    const char* input;
+    std::vector<Got> names;
+  };
+  const Got too_long = {NameStatus::kTooLong, ""};
+  const Case cases[] = {
+      {0, "", {}},
+      {0, "\n", {too_long}},
+      {0, "ab\r\n", {too_long, too_long, too_long}},
+      {1,
+       "\r\na\r\n\n",
+       {{NameStatus::kName, ""}, too_long, {NameStatus::kName, ""}, {NameStatus::kName, ""}}},
+      {2, "a\nbcd", {{NameStatus::kName, "a"}, too_long, {NameStatus::kName, "d"}}},
+  };
+  for (const Case& c : cases) {
+    forEachPath([&](ScanPath path) {
+      MemorySource source(c.input);
+      LineReader reader(source, path);
+      NameStatus last = NameStatus::kName;
+      EXPECT_EQ(readAllNames(reader, c.capacity, &last), c.names)
+          << "capacity " << c.capacity << ", input " << ::testing::PrintToString(c.input);
+      EXPECT_EQ(last, NameStatus::kEnd);
+    });
+  }
+}
+
 // A read error ends the input, and every later read reports it again.
 TEST(LineReaderTest, ReportsReadErrorsAndKeepsReportingThem) {
   for (const FailingRead& c : failingReads()) {

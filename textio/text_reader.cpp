@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/invariant.h"
 #include "textio/dos_bytes.h"
 
 namespace kavro {
@@ -12,7 +13,8 @@ namespace kavro {
 TextReader::TextReader(ByteSource& source, std::size_t block_size)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
-      block_(new char[block_size_ + 1 + kScanSlack]) {
+      // Zeroed once, so that a scan's loads past the sentinel see written bytes.
+      block_(new char[block_size_ + 1 + kScanSlack]()) {
   block_[0] = dos::kCtrlZ;  // the sentinel of the empty block
 }
 
@@ -68,6 +70,8 @@ FillStatus TextReader::fillWhole() {
 
 void TextReader::consume(const char* stop) {
   const std::size_t at = static_cast<std::size_t>(stop - block_.get());
+  // A scan of the waiting bytes stops at the sentinel or at a Ctrl-Z before it.
+  KAVRO2CSV_INVARIANT(stop >= block_.get() + pos_ && at <= end_ && block_[at] == dos::kCtrlZ);
   if (at == end_) {
     pos_ = end_;  // the sentinel: the whole block is used
   } else {
