@@ -150,6 +150,18 @@ TEST(HostFileTest, AReadAtAnOffsetThatKeepsFailingIsReported) {
   ASSERT_TRUE(file.canReadAt());
   char bytes[16];
   ASSERT_EQ(file.readAt(3, bytes, sizeof bytes).count, 6u) << "the book has descriptor " << next_fd;
+#if KAVRO2CSV_CROSS_TESTS
+  // qemu's user mode neither fails nor interrupts the read as the kernel
+  // does: the child never ends.
+  GTEST_SKIP() << "the emulator does not read as the kernel does";
+#endif
+  // Only where the book did get that descriptor.
+  struct stat at_descriptor {};
+  struct stat of_book {};
+  if (::fstat(next_fd, &at_descriptor) != 0 || ::stat(book.c_str(), &of_book) != 0 ||
+      at_descriptor.st_ino != of_book.st_ino || at_descriptor.st_dev != of_book.st_dev) {
+    GTEST_SKIP() << "the book did not get descriptor " << next_fd;
+  }
   const int write_only = ::open(book.c_str(), O_WRONLY);
   ASSERT_GE(write_only, 0);
   ASSERT_EQ(::dup2(write_only, next_fd), next_fd);
@@ -162,7 +174,17 @@ TEST(HostFileTest, AReadAtAnOffsetThatKeepsFailingIsReported) {
     ::_exit(got.failed && got.count == 0 ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // Waited for no longer than the child's own alarm and a margin.
+  pid_t waited = 0;
+  for (int tries = 0; tries < 300 && (waited = ::waitpid(child, &status, WNOHANG)) == 0; ++tries) {
+    ::usleep(50'000);
+  }
+  if (waited == 0) {
+    ::kill(child, SIGKILL);
+    waited = ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the child did not end in 15 seconds";
+  }
+  ASSERT_EQ(waited, child);
   EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
       << "the read was still being tried after 10 seconds";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read was not reported failed";
