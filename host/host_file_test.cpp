@@ -151,8 +151,8 @@ TEST(HostFileTest, AReadAtAnOffsetThatKeepsFailingIsReported) {
   char bytes[16];
   ASSERT_EQ(file.readAt(3, bytes, sizeof bytes).count, 6u) << "the book has descriptor " << next_fd;
 #if KAVRO2CSV_CROSS_TESTS
-  // qemu's user mode neither fails nor interrupts the read as the kernel
-  // does: the child never ends.
+  // Under qemu's user mode the child neither reports the read nor is ended
+  // by its alarm: the kernel's behaviour cannot be seen there.
   GTEST_SKIP() << "the emulator does not read as the kernel does";
 #endif
   // Only where the book did get that descriptor.
