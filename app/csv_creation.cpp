@@ -42,10 +42,46 @@ bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
+TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
+                    std::string_view start);
+
+// Against the file the book's name denotes now, where that is another file
+// than the one opened (the book saved anew by rename while the tool waited
+// for the second name), from both their starts, as far as a block: the CSV
+// may be that file through another mount, whose identity differs.
+TextMatch compareWithBookNamedNow(HostFile& csv, const BookSeen& book) {
+  const FileIdentity now = HostFile::identityOf(book.name);
+  if (!now.stamp.known || compareIds(now, book.file.identity()) != Sameness::kDifferent) {
+    return TextMatch::kDiffers;  // no regular file there, or the one read
+  }
+  HostFile named_now;
+  if (!named_now.openForReading(book.name) || !named_now.sizeAtOpen()) {
+    return TextMatch::kCannotTell;
+  }
+  const std::uint64_t limit = std::max<std::uint64_t>(book.start.size(), 1);
+  const std::uint64_t named_size = *named_now.sizeAtOpen();
+  const std::uint64_t csv_size = csv.sizeAtOpen().value_or(0);
+  char piece[16 * 1024];
+  for (std::uint64_t offset = 0; offset < limit;) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, limit - offset));
+    const ReadResult got = named_now.readAt(offset, piece, wanted);
+    if (got.failed || (got.count == 0 && offset < named_size)) return TextMatch::kCannotTell;
+    if (got.count == 0) return offset > 0 ? TextMatch::kAgrees : TextMatch::kDiffers;
+    if (offset >= csv_size && offset > 0) return TextMatch::kAgrees;  // the CSV, its start
+    const TextMatch match = compareAt(csv, offset, csv_size, {piece, got.count});
+    if (match != TextMatch::kAgrees) return match;
+    offset += got.count;
+  }
+  return TextMatch::kAgrees;
+}
+
 // What the existing file `csv`, of `kind`, holds, against the book.
 CsvCreation byContent(HostFile& csv, FileKind kind, const BookSeen& book) {
   if (kind != FileKind::kRegular) return CsvCreation::kCreated;  // holds no text to lose
-  switch (compareWithBook(csv, book)) {
+  TextMatch match = compareWithBook(csv, book);
+  if (match == TextMatch::kDiffers) match = compareWithBookNamedNow(csv, book);
+  switch (match) {
     case TextMatch::kDiffers:
       break;
     case TextMatch::kAgrees:
@@ -96,6 +132,12 @@ bool isWhatTheBooksNameDenotes(const FileIdentity& named, std::string_view book_
   return now.stamp.known && compareIdentities(named, now) == Sameness::kSame;
 }
 
+// Whether the file `named` holds the volume the book lies on: the image of
+// a disk mounted from a file.
+bool holdsTheBooksVolume(const FileIdentity& named, const BookSeen& book) {
+  return compareIds(named, HostFile::volumeBackingFile(book.file.identity())) == Sameness::kSame;
+}
+
 }  // namespace
 
 TextMatch compareWithBook(HostFile& csv, const BookSeen& book) {
@@ -134,7 +176,8 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Bo
   // cannot be written. A name with a NUL byte has no identity.
   const FileIdentity named_identity = HostFile::identityOf(name);
   if (compareIdentities(named_identity, book.file.identity()) == Sameness::kSame ||
-      isWhatTheBooksNameDenotes(named_identity, book.name)) {
+      isWhatTheBooksNameDenotes(named_identity, book.name) ||
+      holdsTheBooksVolume(named_identity, book)) {
     return CsvCreation::kIsTheBook;
   }
   switch (csv.openForWriting(name)) {
@@ -155,7 +198,8 @@ CsvCreation createCsvNeverTheBook(HostFile& csv, std::string_view name, const Bo
   if (!canHoldCsv(opened) || isStandardInputsPipe(csv, opened)) {
     verdict = CsvCreation::kCannotCreate;
   } else if (!pipe_beside_file &&
-             compareIdentities(csv.identity(), book.file.identity()) != Sameness::kDifferent) {
+             (compareIdentities(csv.identity(), book.file.identity()) != Sameness::kDifferent ||
+              holdsTheBooksVolume(csv.identity(), book))) {
     verdict = CsvCreation::kIsTheBook;
   } else {
     verdict = byContent(csv, opened, book);

@@ -117,6 +117,10 @@ class HostFile final : public ByteSource, public ByteSink {
   [[nodiscard]] static FileIdentity standardInputIdentity();
   // What kind of file standard input is.
   [[nodiscard]] static FileKind standardInputKind();
+  // The file that holds the volume `on_volume` is on, where that volume is a
+  // loop device over a file (or a partition of one): a disk image mounted on
+  // Linux. Nothing known otherwise.
+  [[nodiscard]] static FileIdentity volumeBackingFile(const FileIdentity& on_volume);
   // Where standard input stands, counted from its file's first byte, when it
   // can be positioned (a file, a block device); nothing for a pipe or a
   // terminal.

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <limits.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
+
+#include <cstdlib>
 #endif
 
 #include <cerrno>
@@ -94,7 +98,8 @@ unsigned long fileSystemOf(int fd) {
 
 // A file system kept on this machine, whose sizes are never a cache's: an
 // allow-list, as a network or FUSE file system may say anything (a FUSE
-// daemon answers even a forced refresh from a cache of its own).
+// daemon answers even a forced refresh from a cache of its own). Not an
+// overlay, whose lower layer may be any of them.
 bool keptHere(unsigned long file_system) {
   switch (file_system) {
     case 0xEF53:      // ext2, ext3, ext4
@@ -107,7 +112,6 @@ bool keptHere(unsigned long file_system) {
     case 0x7366746E:  // NTFS (ntfs3)
     case 0x01021994:  // tmpfs
     case 0x858458F6:  // ramfs
-    case 0x794C7630:  // overlay
       return true;
     default:
       return false;
@@ -323,6 +327,37 @@ std::optional<std::uint64_t> HostFile::standardInputPosition() {
   const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
   if (at < 0) return std::nullopt;
   return static_cast<std::uint64_t>(at);
+}
+
+FileIdentity HostFile::volumeBackingFile(const FileIdentity& on_volume) {
+#ifdef __linux__
+  if (!on_volume.preferred.known) return {};
+  const dev_t volume = static_cast<dev_t>(on_volume.preferred.volume);
+  const std::string device =
+      "/sys/dev/block/" + std::to_string(major(volume)) + ":" + std::to_string(minor(volume));
+  char resolved[PATH_MAX];
+  if (::realpath(device.c_str(), resolved) == nullptr) return {};
+  std::string folder = resolved;
+  struct stat info;
+  if (::stat((folder + "/partition").c_str(), &info) == 0) {
+    folder.erase(folder.rfind('/'));  // a partition's loop device is the folder above it
+  }
+  const int fd = openRetrying((folder + "/loop/backing_file").c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  char path[PATH_MAX + 1];
+  ssize_t got;
+  do {
+    got = ::read(fd, path, PATH_MAX);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return {};
+  std::string_view name(path, static_cast<std::size_t>(got));
+  if (name.back() == '\n') name.remove_suffix(1);
+  return identityOf(name);
+#else
+  (void)on_volume;
+  return {};
+#endif
 }
 
 FileKind HostFile::kind() const {

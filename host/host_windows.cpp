@@ -312,6 +312,9 @@ std::optional<std::uint64_t> HostFile::standardInputPosition() {
   return static_cast<std::uint64_t>(at.QuadPart);
 }
 
+// Windows mounts no volume from a file here (a VHD is attached by the system).
+FileIdentity HostFile::volumeBackingFile(const FileIdentity&) { return {}; }
+
 FileKind HostFile::kind() const {
   return isOpen() ? kindOfHandle(handleOf(handle_)) : FileKind::kNone;
 }

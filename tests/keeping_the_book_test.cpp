@@ -321,6 +321,23 @@ TEST(FuseViewTest, AViewThatReadsOtherwiseNeverCostsTheBook) {
     EXPECT_SAME_BYTES(readFile(folder + "/real/b.txt"), book);
     EXPECT_SAME_BYTES(readFile(folder + "/real/c.txt"), book);
   }
+  // The same view as an overlay's lower layer: the overlay's sizes are its
+  // layers', no better.
+  writeFile(folder + "/real/d.txt", "");
+  ASSERT_EQ(readFile(folder + "/view/d.txt"), "");
+  writeFile(folder + "/real/d.txt", book);
+  const std::string merged = folder + "/merged";
+  if (shell("mkdir " + shellQuoted(merged) + " " + shellQuoted(folder + "/up") + " " +
+            shellQuoted(folder + "/work") + " && mount -t overlay overlay -o lowerdir=" +
+            shellQuoted(folder + "/view") + ",upperdir=" + shellQuoted(folder + "/up") +
+            ",workdir=" + shellQuoted(folder + "/work") + " " + shellQuoted(merged) +
+            " 2>/dev/null")) {
+    EXPECT_EQ(runShell(folder, "printf 'merged/d.txt\\r\\nreal/d.txt\\r\\n' | " + toolForShell()),
+              1);
+    EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(kTexts.cannot_read));
+    EXPECT_SAME_BYTES(readFile(folder + "/real/d.txt"), book);
+    (void)shell("umount " + shellQuoted(merged));
+  }
   removeTree(folder);
 }
 
@@ -374,6 +391,20 @@ TEST(FuseViewTest, SshfsSizesAndIdentitiesAreNoEvidenceAlone) {
     EXPECT_SAME_BYTES(run.console, refused(kTexts.same_file));
     EXPECT_SAME_BYTES(readFile(in_path), in_file);
   }
+  // The book saved anew by rename while the tool waits for the second name,
+  // which names the new file through sshfs.
+  if (!testingWindowsBuild()) {
+    writeFile(folder + "/real/ab.txt", book);
+    const std::string saved = bookOf(4);
+    writeFile(folder + "/real/ab.tmp", saved);
+    EXPECT_EQ(runShell(folder,
+                       "{ printf 'real/ab.txt\\r\\n'; sleep 1; mv real/ab.tmp real/ab.txt; "
+                       "printf 'a/ab.txt\\r\\n'; } | " +
+                           toolForShell()),
+              1);
+    EXPECT_SAME_BYTES(readFile(folder + "/console"), refused(kTexts.same_file));
+    EXPECT_SAME_BYTES(readFile(folder + "/real/ab.txt"), saved);
+  }
   // The names first in one mount, the book first in the other: the first
   // file each mount is asked about.
   std::string book_name = mount_b + "/book.txt";
@@ -425,6 +456,31 @@ TEST(BlockDeviceTest, ABookAtAnOffsetInItsBackingFileKeepsThatFile) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_SAME_BYTES(readFile(folder + "/new.csv"), model::csv(book));
   (void)shell("losetup -d " + shellQuoted(device));
+  removeTree(folder);
+}
+
+// A book in a file system mounted from an image file: the image holds the
+// book, and is kept.
+TEST(BlockDeviceTest, TheImageABooksFileSystemIsMountedFromIsKept) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "tried with the Linux build";
+  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+  const std::string folder = makeTempFolder();
+  const std::string image = folder + "/disk.img";
+  const std::string mount = folder + "/mnt";
+  if (!shell("truncate -s 8M " + shellQuoted(image) + " && mkfs.ext4 -q " + shellQuoted(image) +
+             " 2>/dev/null && mkdir " + shellQuoted(mount) + " && mount -o loop " +
+             shellQuoted(image) + " " + shellQuoted(mount) + " 2>/dev/null")) {
+    removeTree(folder);
+    GTEST_SKIP() << "no loop mount here (mkfs.ext4, mount -o loop)";
+  }
+  const std::string book = bookOf(3);
+  writeFile(mount + "/book.txt", book);
+  const ProgramRun run = runTool(folder, "mnt/book.txt\r\ndisk.img\r\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_SAME_BYTES(run.console, refused(kTexts.same_file));
+  EXPECT_SAME_BYTES(readFile(mount + "/book.txt"), book);
+  EXPECT_GT(readFile(image).size(), 1000000u) << "the image was emptied";
+  (void)shell("umount " + shellQuoted(mount));
   removeTree(folder);
 }
 
