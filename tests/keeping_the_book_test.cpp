@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,6 +75,15 @@ int runShell(const std::string& folder, const std::string& command) {
 }
 
 bool linuxBuildNatively() { return !testingWindowsBuild() && !runsUnderRunner(); }
+
+// Whether `folder` lies on ext2/3/4 or tmpfs, which the tool takes at their
+// word for a file's size (a container's overlay it does not).
+bool onDiskKeptHere(const std::string& folder) {
+  struct statfs info;
+  if (statfs(folder.c_str(), &info) != 0) return false;
+  const auto type = static_cast<unsigned long>(info.f_type);
+  return type == 0xEF53 || type == 0x01021994;
+}
 
 // Whether strace can trace here (a container may forbid ptrace).
 bool straceTraces() { return shell("strace -f -qq -o /dev/null true >/dev/null 2>&1"); }
@@ -221,8 +231,12 @@ TEST(KeepingTheBookTest, AFactThatCannotBeHadChangesNothing) {
        {},
        ""},
   };
+  const bool local_disk = onDiskKeptHere(folder);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // An empty file is known to be empty only on a file system kept here.
+    const bool empty_either = c.book.empty() || c.csv_before.empty();
+    if (empty_either && !local_disk && c.status == 0) continue;
     writeFile(folder + "/book.txt", c.book);
     writeFile(folder + "/out.csv", c.csv_before);
     writeFile(folder + "/names.txt", "book.txt\r\nout.csv\r\n");
