@@ -84,7 +84,9 @@ TEST(HostFileTest, GivesTheSizeAtOpenAndReadsWhatIsThere) {
   struct statfs on {};
   ASSERT_EQ(::statfs(book.c_str(), &on), 0);
   const auto type = static_cast<unsigned long>(on.f_type);
-  if (type == 0xEF53 || type == 0x01021994) EXPECT_TRUE(current) << "on ext4 or tmpfs";
+  if (type == 0xEF53 || type == 0x01021994) {
+    EXPECT_TRUE(current) << "on ext4 or tmpfs";
+  }
 #endif
   EXPECT_EQ(file.sizeNow(), std::optional<std::uint64_t>(3));
 
