@@ -42,8 +42,32 @@ bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
+// Whether `csv` read from `offset` holds `start` up to where either ends.
+// An empty file agrees with nothing, where it is known to be empty.
 TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
-                    std::string_view start);
+                    std::string_view start) {
+  // At least a byte, also against an empty book: the file must read as its
+  // size says.
+  const std::size_t wanted = std::max<std::size_t>(start.size(), 1);
+  constexpr std::size_t kPiece = 16 * 1024;
+  char piece[kPiece];
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ReadResult got = csv.readAt(offset + done, piece, std::min(kPiece, wanted - done));
+    if (got.failed) return TextMatch::kCannotTell;
+    if (got.count == 0) {
+      if (offset + done < size) return TextMatch::kCannotTell;  // short of its size
+      break;
+    }
+    if (start.size() < done + got.count ||
+        std::memcmp(piece, start.data() + done, got.count) != 0) {
+      return TextMatch::kDiffers;
+    }
+    done += got.count;
+  }
+  if (done > 0) return TextMatch::kAgrees;
+  return offset > 0 || csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
+}
 
 // Against the file the book's name denotes now, where that is another file
 // than the one opened (the book saved anew by rename while the tool waited
@@ -95,33 +119,6 @@ CsvCreation byContent(HostFile& csv, FileKind kind, const BookSeen& book) {
   const bool empty = csv.sizeAtOpen() == std::optional<std::uint64_t>(0);
   if (book.file.kind() == FileKind::kOther && !empty) return CsvCreation::kCannotTell;
   return CsvCreation::kCreated;
-}
-
-// Whether `csv` read from `offset` holds `start` up to where either ends.
-// An empty file agrees with nothing, where it is known to be empty.
-TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
-                    std::string_view start) {
-  // At least a byte, also against an empty book: the file must read as its
-  // size says.
-  const std::size_t wanted = std::max<std::size_t>(start.size(), 1);
-  constexpr std::size_t kPiece = 16 * 1024;
-  char piece[kPiece];
-  std::size_t done = 0;
-  while (done < wanted) {
-    const ReadResult got = csv.readAt(offset + done, piece, std::min(kPiece, wanted - done));
-    if (got.failed) return TextMatch::kCannotTell;
-    if (got.count == 0) {
-      if (offset + done < size) return TextMatch::kCannotTell;  // short of its size
-      break;
-    }
-    if (start.size() < done + got.count ||
-        std::memcmp(piece, start.data() + done, got.count) != 0) {
-      return TextMatch::kDiffers;
-    }
-    done += got.count;
-  }
-  if (done > 0) return TextMatch::kAgrees;
-  return offset > 0 || csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
 }
 
 // Whether the file `named` is, as the host tells it now, the regular file
