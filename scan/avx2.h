@@ -82,6 +82,8 @@ struct Kernels {
       --to;
       // Kept opaque: a compiler that works out `to` after the loop from the
       // count of joins spends more instructions than the loop kept it with.
+      // Without it, convert_benchmark's AVX2 path ran 0.95-0.96 times as fast
+      // built with g++ 12, and 0.95-1.00 times with clang 14.
       asm("" : "+r"(to));
       from = joined + 1;
     }
