@@ -96,6 +96,34 @@ struct Kernels {
     return reinterpret_cast<char*>(to + kWideChunkSize);
   }
 
+  // As copyJoining(), where some marks, and some other bytes, in `lone`
+  // stand on kBytes.marked without a kBytes.before before them: a lone mark
+  // is made the joiner, and, padded, the pad is inserted before it; before a
+  // lone byte not marked, kBytes.before is inserted. Each stretch between
+  // the points (marks and lone bytes) is copied with one 64-byte store, as
+  // in copyJoining(), and each point then writes two bytes and moves `to`
+  // by what its kind says (EditPoint).
+  template <JoinBytes kBytes>
+  KAVRO2CSV_AVX2 static char* copyEditing(char* out, const char* in, std::uint64_t marks,
+                                          std::uint64_t pads, std::uint64_t lone) {
+    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t from = 0;
+    for (std::uint64_t left = marks | lone;; left &= left - 1) {
+      copyChunk(reinterpret_cast<char*>(to + from), in + from);
+      if (left == 0) break;
+      const std::size_t at = _tzcnt_u64(left);
+      const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);
+      const unsigned kind = is_lone << 2 | static_cast<unsigned>(marks >> at & 1) << 1 |
+                            static_cast<unsigned>(pads >> at & 1);
+      char* const first = reinterpret_cast<char*>(to + at - 1 + is_lone);
+      first[0] = kEditPoints<kBytes>[kind].first;
+      first[1] = kEditPoints<kBytes>[kind].second;
+      to += static_cast<std::uintptr_t>(kEditPoints<kBytes>[kind].move);
+      from = at + 1;
+    }
+    return reinterpret_cast<char*>(to + kWideChunkSize);
+  }
+
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.
   KAVRO2CSV_AVX2 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
     return _pdep_u64(pattern, mask);

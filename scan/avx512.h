@@ -75,6 +75,28 @@ struct Kernels {
     return end - std::popcount(joins);
   }
 
+  // As avx2::Kernels::copyEditing(), each stretch with one 64-byte store.
+  template <JoinBytes kBytes>
+  KAVRO2CSV_AVX512 static char* copyEditing(char* out, const char* in, std::uint64_t marks,
+                                            std::uint64_t pads, std::uint64_t lone) {
+    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t from = 0;
+    for (std::uint64_t left = marks | lone;; left &= left - 1) {
+      _mm512_storeu_si512(reinterpret_cast<char*>(to + from), _mm512_loadu_si512(in + from));
+      if (left == 0) break;
+      const std::size_t at = _tzcnt_u64(left);
+      const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);
+      const unsigned kind = is_lone << 2 | static_cast<unsigned>(marks >> at & 1) << 1 |
+                            static_cast<unsigned>(pads >> at & 1);
+      char* const first = reinterpret_cast<char*>(to + at - 1 + is_lone);
+      first[0] = kEditPoints<kBytes>[kind].first;
+      first[1] = kEditPoints<kBytes>[kind].second;
+      to += static_cast<std::uintptr_t>(kEditPoints<kBytes>[kind].move);
+      from = at + 1;
+    }
+    return reinterpret_cast<char*>(to + kWideChunkSize);
+  }
+
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
     return _pdep_u64(pattern, mask);
   }
