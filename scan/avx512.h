@@ -76,13 +76,22 @@ struct Kernels {
   }
 
   // As avx2::Kernels::copyEditing(), each stretch with one 64-byte store.
-  template <JoinBytes kBytes>
+  template <JoinBytes kBytes, bool kJoinEvery>
   KAVRO2CSV_AVX512 static char* copyEditing(char* out, const char* in, std::uint64_t marks,
-                                            std::uint64_t pads, std::uint64_t lone) {
+                                            std::uint64_t pads, std::uint64_t lone,
+                                            std::uint64_t kept) {
+    const __m512i marked = _mm512_set1_epi8(kBytes.marked);
+    const __m512i joiner = _mm512_set1_epi8(kBytes.joiner);
     std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
     std::size_t from = 0;
-    for (std::uint64_t left = marks | lone;; left &= left - 1) {
-      _mm512_storeu_si512(reinterpret_cast<char*>(to + from), _mm512_loadu_si512(in + from));
+    const std::uint64_t points =
+        kJoinEvery ? (marks | lone | kept) & ~(lone & marks & ~pads) : marks | lone;
+    for (std::uint64_t left = points;; left &= left - 1) {
+      const __m512i stretch = _mm512_loadu_si512(in + from);
+      _mm512_storeu_si512(reinterpret_cast<char*>(to + from),
+                          kJoinEvery ? _mm512_mask_blend_epi8(
+                                           _mm512_cmpeq_epi8_mask(stretch, marked), stretch, joiner)
+                                     : stretch);
       if (left == 0) break;
       const std::size_t at = _tzcnt_u64(left);
       const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);

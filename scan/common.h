@@ -80,10 +80,10 @@ struct JoinBytes {
 
 // What copyEditing() writes at each of its points, by the point's kind: bit
 // 2 for a point in `lone`, bit 1 for one in `marks`, bit 0 for one in
-// `pads`. Two bytes, written where the byte before the point goes (for a
-// lone point, where the point itself goes), of which the second is
-// overwritten by what follows unless `move` keeps it; `move` is how far the
-// rest of the chunk then goes from where it stands in the book.
+// `pads` (a point in none is one of `kept`, written back as it stands). Two bytes, written where
+// the byte before the point goes (for a lone point, where the point itself goes), of which the
+// second is overwritten by what follows unless `move` keeps it; `move` is how far the rest of the
+// chunk then goes from where it stands in the book.
 struct EditPoint {
   char first;
   char second;
@@ -94,9 +94,9 @@ constexpr EditPoint editPointOf(const JoinBytes& bytes, unsigned kind) {
   const bool lone = (kind & 4) != 0;
   const bool marked = (kind & 2) != 0;
   const bool padded = (kind & 1) != 0;
-  if (!marked) return {bytes.before, bytes.marked, 1};         // a lone byte: `before` inserted
-  if (padded) return {bytes.pad, bytes.joiner, lone ? 1 : 0};  // the pad, then the joiner
-  return {bytes.joiner, bytes.joiner, lone ? 0 : -1};          // joined
+  if (!marked) return {bytes.before, bytes.marked, lone ? 1 : 0};  // `before` and `marked`
+  if (padded) return {bytes.pad, bytes.joiner, lone ? 1 : 0};      // the pad, then the joiner
+  return {bytes.joiner, bytes.joiner, lone ? 0 : -1};              // joined
 }
 
 // editPointOf() for each kind, looked up by the kernels.

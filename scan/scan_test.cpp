@@ -123,14 +123,19 @@ std::string expectedEdited(char before_out, const char* bytes, std::uint64_t mar
   return out;
 }
 
-// copyEditing() on a chunk with `marks`, `pads` and `lone` put in place:
-// the marked byte on each, the byte before each that is not lone.
-template <typename Wide, scan::JoinBytes kBytes>
-void checkEditing(const char* bytes, std::uint64_t marks, std::uint64_t pads, std::uint64_t lone) {
+// copyEditing() on a chunk with `marks`, `pads`, `lone` and `kept` put in
+// place: the marked byte on each, and nowhere else, the byte before each
+// that is not lone.
+template <typename Wide, scan::JoinBytes kBytes, bool kJoinEvery>
+void checkEditing(const char* bytes, std::uint64_t marks, std::uint64_t pads, std::uint64_t lone,
+                  std::uint64_t kept) {
   char edited[scan::kWideChunkSize + scan::kSlack];
   std::memcpy(edited, bytes, sizeof edited);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-    if (((marks | lone) >> i & 1) == 0) continue;
+    if (edited[i] == kBytes.marked) edited[i] = 'y';
+  }
+  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+    if (((marks | lone | kept) >> i & 1) == 0) continue;
     edited[i] = kBytes.marked;
     if (i > 0 && (lone >> i & 1) == 0) edited[i - 1] = kBytes.before;
     if (i > 0 && (lone >> i & 1) != 0 && edited[i - 1] == kBytes.before) edited[i - 1] = 'x';
@@ -138,10 +143,12 @@ void checkEditing(const char* bytes, std::uint64_t marks, std::uint64_t pads, st
   char room[4 * scan::kWideChunkSize];
   char* out = room + scan::kWideChunkSize;
   out[-1] = kBytes.before;
-  const char* end = Wide::template copyEditing<kBytes>(out, edited, marks, pads, lone);
+  const char* end =
+      Wide::template copyEditing<kBytes, kJoinEvery>(out, edited, marks, pads, lone, kept);
   ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
             expectedEdited(kBytes.before, edited, marks, pads, lone, kBytes))
-      << "marks " << marks << ", pads " << pads << ", lone " << lone;
+      << "marks " << marks << ", pads " << pads << ", lone " << lone << ", kept " << kept
+      << (kJoinEvery ? ", every mark joined on the way" : "");
 }
 
 template <typename Wide>
@@ -194,8 +201,8 @@ void checkWideKernels() {
   }
   // Edits where CR LFs and LFs alone would put them: points anywhere, the
   // first byte among them, those with a CR before them never next to
-  // another; of the lone ones, some marked and padded, the others inserted
-  // before.
+  // another, some of them kept; of the lone ones, some marked and padded,
+  // the others inserted before.
   char bytes[scan::kWideChunkSize + scan::kSlack] = {};
   for (int round = 0; round < 3000; ++round) {
     chunks.copy(bytes, scan::kWideChunkSize, round * scan::kWideChunkSize % chunks.size());
@@ -203,12 +210,19 @@ void checkWideKernels() {
     if (round % 5 == 0) points |= 1;
     const std::uint64_t lone = points & (round % 4 == 0 ? ~0ull : random());
     const std::uint64_t after_cr = points & ~lone & ~(points << 1);
-    const std::uint64_t marks = after_cr | (lone & (round % 7 == 0 ? 0 : random()));
+    const std::uint64_t kept = after_cr & (round % 3 == 1 ? 0 : random());
+    const std::uint64_t marks = (after_cr & ~kept) | (lone & (round % 7 == 0 ? 0 : random()));
     const std::uint64_t pads = marks & (round % 2 == 0 ? 0 : random());
     if (round % 2 == 0) {
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}>(bytes, marks, pads, lone);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, true>(bytes, marks, pads, lone,
+                                                                      kept);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, false>(bytes, marks, pads, lone,
+                                                                       kept);
     } else {
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}>(bytes, marks, pads, lone);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, true>(bytes, marks, pads, lone,
+                                                                      kept);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, false>(bytes, marks, pads, lone,
+                                                                       kept);
     }
   }
   // The bits of a pattern go, in order, to where the mask's bits are.

@@ -287,8 +287,15 @@ template <typename Wide, LineSink Sink>
             lone};
         CrLfEdit edit;
         if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
-        sink.out = Wide::template copyEditing<kJoinBytes<Sink>>(sink.out, in, edit.columns,
-                                                                edit.pads, lone);
+        // A chunk of LFs alone, as in a book of them, has each LF made the
+        // joiner on the way; others have their CR LFs' marks edited apart.
+        if (after_cr == 0) {
+          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, true>(sink.out, in, edit.columns,
+                                                                        edit.pads, lone, 0);
+        } else {
+          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, false>(
+              sink.out, in, edit.columns, edit.pads, lone, edit.kept);
+        }
         sink.template tookCrLfChunk<Wide>(chunk, edit, 0);
         cr_carried = masks.second >> kLastByte;
         last_line_ends = line_ends;
