@@ -20,8 +20,10 @@ namespace kavro {
 namespace records {
 
 // How much of the book the look-ahead reads again at once, into room of its
-// own on the stack, with the slack that a scan may read past it.
-inline constexpr std::size_t kLookAheadSize = 64 * 1024;
+// own on the stack, with the slack that a scan may read past it. 64 KiB
+// read no faster, and raised the peak resident memory by 128 KiB in half
+// the runs (bench/run.sh's huge book).
+inline constexpr std::size_t kLookAheadSize = 48 * 1024;
 
 // Whether the entry becomes whole, by RecordBuilder's rule (entryIsWhole():
 // its record's end written, or its last line begun): it is whole at the
