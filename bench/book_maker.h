@@ -2,11 +2,15 @@
 // A deterministic, realistic address book for the benchmarks: Shift-JIS
 // names and addresses, phone numbers, three CR LF lines per entry, no empty
 // line (so that a plain tr | paste | sed pipeline gives the same CSV). The
-// same entries on every machine.
+// same entries on every machine. BookMaker makes the same entries in the
+// other shapes that bench/run.sh times, each taking other ways through the
+// loops.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -129,5 +133,100 @@ inline std::string makeBook(std::size_t size) {
   while (book.size() < size) appendEntry(random, book);
   return book;
 }
+
+// The shapes of book that bench/run.sh times, by the name it gives them.
+enum class BookShape {
+  kShortLines,  // "short": the entries as they are, short CR LF lines
+  kLongLines,   // "long": every line some 2 KB, its text repeated
+  kLoneLfs,     // "lf": every line end an LF alone
+  kHalfEmpty,   // "half-empty": every other line empty
+  kHugeLines,   // "huge": lines of a tenth of the book each
+};
+
+inline std::optional<BookShape> bookShapeNamed(std::string_view name) {
+  if (name == "short") return BookShape::kShortLines;
+  if (name == "long") return BookShape::kLongLines;
+  if (name == "lf") return BookShape::kLoneLfs;
+  if (name == "half-empty") return BookShape::kHalfEmpty;
+  if (name == "huge") return BookShape::kHugeLines;
+  return std::nullopt;
+}
+
+// A book of `size` bytes or a little more, in `shape`, handed out piece by
+// piece so that no more than a piece is held at once. It ends at the first
+// line end that reaches `size` (an entry's for the entries' shapes).
+class BookMaker {
+ public:
+  static constexpr std::size_t kPieceSize = 1 << 20;
+
+  BookMaker(BookShape shape, std::uint64_t size) : shape_(shape), size_(size) {}
+
+  // The next piece, in `piece` (emptied first); false when the book is done.
+  bool next(std::string& piece) {
+    piece.clear();
+    // A huge line is made a piece at a time: the book goes on to its end.
+    while (piece.size() < kPieceSize && (made_ + piece.size() < size_ || line_made_ != 0)) {
+      appendSome(piece);
+    }
+    made_ += piece.size();
+    return !piece.empty();
+  }
+
+ private:
+  void appendSome(std::string& out) {
+    if (shape_ == BookShape::kHugeLines) return appendHugeLinePart(out);
+    entry_.clear();
+    appendEntry(random_, entry_);
+    for (std::size_t at = 0; at < entry_.size();) {
+      const std::size_t end = entry_.find("\r\n", at);
+      appendLine(std::string_view(entry_).substr(at, end - at), out);
+      at = end + 2;
+    }
+  }
+
+  void appendLine(std::string_view line, std::string& out) {
+    switch (shape_) {
+      case BookShape::kLongLines:
+        for (std::size_t from = out.size(); out.size() - from < 2000;) out += line;
+        out += "\r\n";
+        break;
+      case BookShape::kLoneLfs:
+        out += line;
+        out += '\n';
+        break;
+      case BookShape::kHalfEmpty:
+        if (lines_ % 2 == 0) out += line;
+        out += "\r\n";
+        break;
+      default:
+        out += line;
+        out += "\r\n";
+        break;
+    }
+    ++lines_;
+  }
+
+  // Up to a piece of the current huge line, and its line end where it ends.
+  void appendHugeLinePart(std::string& out) {
+    const std::uint64_t line_size = std::max<std::uint64_t>(size_ / 10, 1);
+    while (line_made_ < line_size && out.size() < kPieceSize) {
+      const std::string_view text = random_.pick(kTowns);
+      out += text;
+      line_made_ += text.size();
+    }
+    if (line_made_ >= line_size) {
+      out += "\r\n";
+      line_made_ = 0;
+    }
+  }
+
+  BookShape shape_;
+  std::uint64_t size_;
+  std::uint64_t made_ = 0;
+  std::uint64_t lines_ = 0;
+  std::uint64_t line_made_ = 0;
+  Random random_;
+  std::string entry_;
+};
 
 }  // namespace kavro::bench

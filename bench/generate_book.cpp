@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Writes the benchmark's address book (book_maker.h) to a file.
+// Writes the benchmark's address book (book_maker.h) to a file, in one of
+// the shapes that bench/run.sh times.
 //
-// Usage: generate_book OUTPUT SIZE   (SIZE in bytes, or with K, M or G)
-// The book ends at the first whole entry that reaches SIZE.
+// Usage: generate_book OUTPUT SIZE [SHAPE]   (SIZE in bytes, or with K, M or
+// G; SHAPE short, the default, long, lf, half-empty or huge) The book ends at
+// the first line end that reaches SIZE.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,8 @@
 
 namespace {
 
-using kavro::bench::appendEntry;
-using kavro::bench::Random;
+using kavro::bench::BookMaker;
+using kavro::bench::BookShape;
 
 bool parseSize(const char* text, unsigned long long& size) {
   char* end = nullptr;
@@ -36,8 +38,10 @@ bool parseSize(const char* text, unsigned long long& size) {
 
 int main(int argc, char** argv) {
   unsigned long long size = 0;
-  if (argc != 3 || !parseSize(argv[2], size)) {
-    std::fprintf(stderr, "usage: generate_book OUTPUT SIZE[K|M|G]\n");
+  const auto shape = argc == 4 ? kavro::bench::bookShapeNamed(argv[3]) : BookShape::kShortLines;
+  if (argc < 3 || argc > 4 || !parseSize(argv[2], size) || !shape) {
+    std::fprintf(stderr,
+                 "usage: generate_book OUTPUT SIZE[K|M|G] [short|long|lf|half-empty|huge]\n");
     return 2;
   }
   std::FILE* file = std::fopen(argv[1], "wb");
@@ -45,17 +49,13 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  Random random;
+  BookMaker maker(*shape, size);
   std::string piece;
-  unsigned long long written = 0;
-  while (written < size) {
-    piece.clear();
-    while (piece.size() < (1u << 20) && written + piece.size() < size) appendEntry(random, piece);
+  while (maker.next(piece)) {
     if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
       std::perror(argv[1]);
       return 1;
     }
-    written += piece.size();
   }
   return std::fclose(file) == 0 ? 0 : 1;
 }

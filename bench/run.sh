@@ -6,8 +6,15 @@
 # Usage: bench/run.sh [SIZE] [RUNS]    SIZE of the big book (default 1G), RUNS per command
 # (default 9). BEFORE=path/to/kavro2csv also times that build of the tool in
 # the same rounds, as "before", for a before-and-after comparison in one run.
+# ONLY=matrix runs the shapes' matrix alone (below), ONLY=main all but it.
 # Builds the tool and its helpers (the bench preset), writes the books under build/bench,
-# times the commands in alternation, and prints for each the median wall
+# checks the tool's CSV of each shape of book against the rules' model's,
+# then times, on a book of SIZE bytes in each of five shapes (bench/book_maker.h:
+# short CR LF lines, lines of some 2 KB, line ends of an LF alone, every other
+# line empty, lines of a tenth of the book), the tool on each scanning path
+# this processor has (KAVRO2CSV_SCAN_PATH), and BEFORE's, against dd bs=128K,
+# in alternation, and prints the least CPU time of each over dd's: the
+# matrix. Then it times the commands on the short book in alternation, and prints for each the median wall
 # time, the median user and system time, and the median and least CPU time
 # (user + system); the CPU ratio tool/dd from both; peak memory; callgrind's
 # instructions per input byte; then peak memory and CPU time of the big book
@@ -40,8 +47,8 @@ bin=build/bench
 work=build/bench
 mkdir -p "$work"
 
-book() {  # book NAME SIZE: generates it once
-  [ -f "$work/$1" ] || "$bin/generate_book" "$work/$1" "$2"
+book() {  # book NAME SIZE [SHAPE]: generates it once
+  [ -f "$work/$1" ] || "$bin/generate_book" "$work/$1" "$2" "${3:-short}"
 }
 convert() {  # convert BOOK OUT: the tool, names on standard input
   printf '%s\r\n%s\r\n' "$1" "$2" | "$bin/kavro2csv" >/dev/null
@@ -76,6 +83,31 @@ echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ 
   "AVX-512 VBMI2: $(grep -qw avx512_vbmi2 /proc/cpuinfo && echo yes || echo no)," \
   "AVX2: $(grep -qw avx2 /proc/cpuinfo && echo yes || echo no)"
 
+only="${ONLY:-}"
+case "$only" in "" | matrix | main) ;; *) echo "ONLY=$only: matrix or main" >&2; exit 1 ;; esac
+shapes=(short long lf half-empty huge)
+# The paths this processor has, as the tool names them: a name it takes is
+# echoed back on standard error with nothing ignored.
+paths=()
+for path in avx512 avx2 sse2 neon portable; do
+  notice=$(printf '%s\r\n%s\r\n' "$work/1m.txt" "$work/path.csv" |
+    KAVRO2CSV_SCAN_PATH=$path "$bin/kavro2csv" 2>&1 >/dev/null)
+  [[ "$notice" == *"scanning path $path "* && "$notice" != *ignored* ]] && paths+=("$path")
+done
+rm -f "$work/path.csv"
+# Every path's CSV of each shape is the model's, on books small enough for it.
+for shape in "${shapes[@]}"; do
+  book "10m-$shape.txt" 10M "$shape"
+  "$bin/model_csv" "$work/10m-$shape.txt" "$work/model.csv"
+  for path in "${paths[@]}"; do
+    printf '%s\r\n%s\r\n' "$work/10m-$shape.txt" "$work/tool.csv" |
+      KAVRO2CSV_SCAN_PATH=$path "$bin/kavro2csv" >/dev/null 2>&1
+    cmp "$work/tool.csv" "$work/model.csv" || { echo "$shape on $path differs" >&2; exit 1; }
+  done
+done
+rm -f "$work/model.csv"
+echo "shapes: ${shapes[*]}; paths: ${paths[*]}; every path's CSV of each 10 MB shape equals the model's"
+
 : >"$work/times"
 timed() {  # timed NAME COMMAND...: appends "NAME wall user system" for one run
   local name=$1
@@ -86,6 +118,55 @@ timed() {  # timed NAME COMMAND...: appends "NAME wall user system" for one run
   "$bin/cpu_time" "$work/time.out" "$@"
   awk -v c="$name" '{ print c, $1, $2, $3 }' "$work/time.out" >>"$work/times"
 }
+
+least() { awk -v c="$1" '$1 == c { t = $3 + $4; if (n++ == 0 || t < l) l = t } END { print l }' "$work/times"; }
+if [ "$only" != main ]; then
+  # Each round: dd, then each path's tool and BEFORE's, in one order in odd
+  # rounds and the other in even ones.
+  commands=(dd)
+  for path in "${paths[@]}"; do
+    commands+=("tool:$path")
+    [ -z "$before" ] || commands+=("before:$path")
+  done
+  time_command() {  # time_command SHAPE COMMAND: one run, as "SHAPE:COMMAND"
+    local book="$work/$1-$size.txt"
+    case "$2" in
+      dd) timed "$1:dd" dd if="$book" of="$work/timed.out" bs=128K status=none ;;
+      *) KAVRO2CSV_SCAN_PATH=${2#*:} timed "$1:$2" \
+        "$([ "${2%%:*}" = tool ] && echo "$bin/kavro2csv" || echo "$before")" \
+        <"$work/names-$1" >/dev/null 2>&1 ;;
+    esac
+  }
+  for shape in "${shapes[@]}"; do
+    book "$shape-$size.txt" "$size" "$shape"
+    printf '%s\r\n%s\r\n' "$work/$shape-$size.txt" "$work/timed.out" >"$work/names-$shape"
+    cat "$work/$shape-$size.txt" >/dev/null  # in the page cache, as for dd
+    for ((i = 1; i <= runs; i++)); do
+      if ((i % 2 == 1)); then
+        for cmd in "${commands[@]}"; do time_command "$shape" "$cmd"; done
+      else
+        for ((c = ${#commands[@]} - 1; c >= 0; c--)); do time_command "$shape" "${commands[c]}"; done
+      fi
+    done
+  done
+  rm -f "$work/timed.out"
+  echo "CPU time over dd's, least of $runs runs each, books of $size${before:+; (before)}:"
+  header=$(printf '%-11s' book)
+  for path in "${paths[@]}"; do header+=$(printf ' %-14s' "$path"); done
+  echo "$header"
+  for shape in "${shapes[@]}"; do
+    line=$(printf '%-11s' "$shape")
+    dd_least=$(least "$shape:dd")
+    for path in "${paths[@]}"; do
+      line+=$(awk -v t="$(least "$shape:tool:$path")" -v d="$dd_least" \
+        -v b="$([ -z "$before" ] || least "$shape:before:$path")" \
+        'BEGIN { if (b != "") printf " %.2f (%.2f)   ", t / d, b / d; else printf " %-14.2f", t / d }')
+    done
+    echo "$line"
+  done
+  [ "$only" != matrix ] || exit 0
+  : >"$work/times"
+fi
 printf '%s\r\n%s\r\n' "$big" "$work/timed.out" >"$work/timed-names"
 # The tool and dd in alternation, each first in every other round: the
 # command that runs first after another finds the machine otherwise than the

@@ -148,27 +148,41 @@ TEST(EntryAssemblerTest, JoinsEveryThreeLinesIntoARecord) {
 }
 
 // Records of every line length around the scanning chunks, so that line ends
-// fall on every place of a chunk and straddle chunks; mostly CR LF, with
-// empty columns, LF alone and stray CRs between them.
+// fall on every place of a chunk and straddle chunks, with empty columns and
+// stray CRs between them: line ends mostly CR LF with some LFs alone, all
+// LFs alone, or each line's either way.
 TEST(EntryAssemblerTest, LineEndsAtEveryPlaceOfAChunk) {
-  std::string book;
-  for (unsigned i = 0; i < 3000; ++i) {
-    std::string lines[3];
-    for (unsigned j = 0; j < 3; ++j) {
-      lines[j] = std::string((i * 7 + j * 13) % 71, static_cast<char>('a' + (i + j) % 26));
+  const struct {
+    const char* name;
+    bool (*lone)(unsigned entry, unsigned line);  // whether the line ends in an LF alone
+  } kLineEnds[] = {
+      {"mostly CR LF", [](unsigned entry, unsigned) { return entry % 97 == 0; }},
+      {"LFs alone", [](unsigned, unsigned) { return true; }},
+      {"mixed", [](unsigned entry, unsigned line) { return (entry * 3 + line) % 5 < 2; }},
+  };
+  for (const auto& line_ends : kLineEnds) {
+    SCOPED_TRACE(line_ends.name);
+    std::string book;
+    for (unsigned i = 0; i < 3000; ++i) {
+      const bool stray_cr = i % 89 == 0;
+      for (unsigned j = 0; j < 3; ++j) {
+        book += std::string((i * 7 + j * 13) % 71, static_cast<char>('a' + (i + j) % 26));
+        if (stray_cr && j == 1) book += '\r';
+        book += line_ends.lone(i, j) ? "\n" : "\r\n";
+      }
     }
-    const char* ending = i % 97 == 0 ? "\n" : "\r\n";
-    const bool stray_cr = i % 89 == 0;
-    for (unsigned j = 0; j < 3; ++j) book += lines[j] + (stray_cr && j == 1 ? "\r" : "") + ending;
-  }
-  forEachShape([&](const RecordShape& shape, auto convertTo) {
-    const std::string csv = model::csv(book, shape);
-    forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
-      Conversion got = convertTo(book, {.way = way});
-      EXPECT_EQ(got.result, ConvertResult::kDone);
-      EXPECT_SAME_BYTES(got.csv, csv);
+    forEachShape([&](const RecordShape& shape, auto convertTo) {
+      const std::string csv = model::csv(book, shape);
+      forEachWay({61, 4096, TextReader::kBlockSize}, [&](const Way& way) {
+        // Blocks that end in every kind of chunk, and the tool's own.
+        for (std::size_t block_size : {std::size_t{1000}, TextReader::kBlockSize}) {
+          Conversion got = convertTo(book, {.way = way, .block_size = block_size});
+          EXPECT_EQ(got.result, ConvertResult::kDone) << "blocks of " << block_size;
+          EXPECT_SAME_BYTES(got.csv, csv) << "blocks of " << block_size;
+        }
+      });
     });
-  });
+  }
 }
 
 // An empty line that begins a block, of each line of an entry: the chunk
@@ -249,6 +263,32 @@ TEST(EntryAssemblerTest, UnfinishedEntryAfterRecordsIsLeftOut) {
         EXPECT_SAME_BYTES(got.csv, shaped) << unfinished.size() << " bytes unfinished";
       });
     });
+  }
+}
+
+// Records, then an entry the book ends in, that begins with an empty line
+// right after the last record's end, so that both fall in one wide chunk,
+// wherever in it: the entry starts past the pad, or the CR, written for an
+// LF alone.
+TEST(EntryAssemblerTest, UnfinishedEntryRightAfterARecordIsLeftOut) {
+  for (const char* ending : {"\r\n", "\n"}) {
+    for (const char* unfinished_ending : {"\r\n", "\n"}) {
+      for (std::size_t shift = 0; shift < scan::kWideChunkSize; ++shift) {
+        std::string book = std::string(shift, 'x') + ending + "b" + ending + "c" + ending;
+        for (int i = 0; i < 20; ++i) {
+          book += "first" + std::to_string(i) + ending + "s" + ending + "t" + ending;
+        }
+        book += std::string(unfinished_ending) + "u" + unfinished_ending;
+        forEachShape([&](const RecordShape& shape, auto convertTo) {
+          const std::string csv = model::csv(book, shape);
+          forEachWay({TextReader::kBlockSize}, [&](const Way& way) {
+            Conversion got = convertTo(book, {.way = way});
+            EXPECT_EQ(got.result, ConvertResult::kDone);
+            EXPECT_SAME_BYTES(got.csv, csv) << "shifted by " << shift;
+          });
+        });
+      }
+    }
   }
 }
 

@@ -1,68 +1,70 @@
 // SPDX-License-Identifier: MIT
 // The look-ahead for a long entry: whether the unfinished entry becomes
-// whole in the book ahead of the waiting bytes, found by translating the
-// book, piece by piece, with the RecordBuilder of the conversion's own record
-// shape, into scratch room sized from that shape's output bound.
+// whole in the book ahead of the waiting bytes, found by counting the line
+// ends it still needs (textio/line_ends.h), by the rule of record_builder.h,
+// in the waiting bytes where they stand and then in pieces read again.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "base/invariant.h"
 #include "convert/long_entry.h"
 #include "convert/record_builder.h"
 #include "convert/record_shape.h"
-#include "textio/block_translator.h"
 #include "textio/dos_bytes.h"
+#include "textio/line_ends.h"
 #include "textio/text_reader.h"
-#include "textio/text_writer.h"
 
 namespace kavro {
 namespace records {
 
-// How much of the book the look-ahead translates at once. Its room, on the
-// stack, holds that many raw bytes with their sentinel and slack, and what
-// they can become.
-inline constexpr std::size_t kLookAheadSize = 16 * 1024;
+// How much of the book the look-ahead reads again at once, into room of its
+// own on the stack, with the slack that a scan may read past it. 64 KiB
+// read no faster, and raised the peak resident memory by 128 KiB in half
+// the runs (bench/run.sh's huge book).
+inline constexpr std::size_t kLookAheadSize = 48 * 1024;
 
-// Translates pieces of the book into scratch room: only whether the entry
-// becomes whole counts, by the same rule as in the conversion.
+// Whether the entry becomes whole, by RecordBuilder's rule (entryIsWhole():
+// its record's end written, or its last line begun): it is whole at the
+// first byte after the LFs that begin its last line that is not a CR,
+// unless that is a Ctrl-Z, which ends the book first. Every LF ends a line
+// whatever is before it, and a CR is dropped wherever it stands.
 template <const RecordShape& Shape>
-class LookAhead {
+class WholeEntrySearch {
  public:
   enum class Outcome { kWhole, kEnded, kMore };
 
-  LookAhead(ScanPath path, const EntryPlace& place)
-      : path_(path), place_{place.line, 0, place.line_has_text} {}
+  WholeEntrySearch(ScanPath path, const EntryPlace& place)
+      : path_(path),
+        lfs_wanted_(lastLine(Shape) - place.line),
+        whole_(place.line == lastLine(Shape) && place.line_has_text) {
+    KAVRO2CSV_INVARIANT(place.line <= lastLine(Shape));
+  }
 
-  // Room for the next piece: at most kLookAheadSize raw bytes.
-  char* room() { return raw_; }
-
-  // Translates the `count` bytes put in room(): the entry became whole in
-  // them, or the book ended first (a Ctrl-Z), or more is needed.
-  Outcome take(std::size_t count) {
-    raw_[count] = dos::kCtrlZ;  // the sentinel, where the translation stops
-    auto builder = RecordBuilder<Shape>::resuming(text_, place_);
-    const char* stop = translateBlock(path_, raw_, builder);
-    KAVRO2CSV_INVARIANT(stop >= raw_ && stop <= raw_ + count);
-    KAVRO2CSV_INVARIANT(builder.out >= text_ &&
-                        builder.out <= text_ + sizeof text_ - TextWriter::kScanSlack);
-    if (builder.entryIsWhole()) return Outcome::kWhole;
-    if (stop != raw_ + count) return Outcome::kEnded;  // a Ctrl-Z of the book's own
-    // The text itself is not kept: only its line, and whether that has text.
-    place_ = {builder.line, 0, !builder.lineIsEmpty()};
-    return Outcome::kMore;
+  // Looks on in the raw bytes [from, to), after which scan::kSlack bytes can
+  // be read.
+  Outcome take(const char* from, const char* to) {
+    if (whole_) return Outcome::kWhole;
+    if (lfs_wanted_ != 0) {
+      const char* stop = findLineEnd(path_, from, to, lfs_wanted_);
+      if (stop == nullptr) return Outcome::kMore;
+      if (*stop == dos::kCtrlZ) return Outcome::kEnded;
+      KAVRO2CSV_INVARIANT(*stop == dos::kLf && lfs_wanted_ == 0);
+      from = stop + 1;  // the last line begins
+    }
+    while (from < to && *from == dos::kCr) ++from;
+    if (from == to) return Outcome::kMore;
+    // Text of the last line, or its LF: the record's end.
+    if (*from == dos::kCtrlZ) return Outcome::kEnded;
+    whole_ = true;
+    return Outcome::kWhole;
   }
 
  private:
   ScanPath path_;
-  EntryPlace place_;
-  // Zeroed once for the whole look-ahead, so that no scan loads unwritten
-  // bytes past a short piece's sentinel.
-  char raw_[kLookAheadSize + 1 + TextReader::kScanSlack] = {};
-  char text_[mostOutputPerInputByte(Shape) * kLookAheadSize + TextWriter::kScanSlack] = {};
+  std::size_t lfs_wanted_;  // the LFs still to come before the last line
+  bool whole_;
 };
 
 }  // namespace records
@@ -71,25 +73,22 @@ class LookAhead {
 // bytes on; the book itself does not move. A LookAheadFor of long_entry.h.
 template <const RecordShape& Shape>
 [[nodiscard]] Ahead lookAhead(TextReader& book, ScanPath path, const EntryPlace& place) {
-  using Piece = records::LookAhead<Shape>;
-  Piece ahead(path, place);
-  auto outcome = Piece::Outcome::kMore;
+  using Search = records::WholeEntrySearch<Shape>;
+  Search search(path, place);
+  // The waiting bytes are looked at in the reader's block, which keeps its
+  // slack after them.
   const RawBytes waiting = book.waiting();
-  for (const char* from = waiting.begin; from < waiting.end && outcome == Piece::Outcome::kMore;) {
-    const std::size_t count =
-        std::min(records::kLookAheadSize, static_cast<std::size_t>(waiting.end - from));
-    std::memcpy(ahead.room(), from, count);
-    from += count;
-    outcome = ahead.take(count);
-  }
-  for (std::uint64_t offset = 0; outcome == Piece::Outcome::kMore;) {
-    ReadResult got = book.readAhead(offset, ahead.room(), records::kLookAheadSize);
+  auto outcome = search.take(waiting.begin, waiting.end);
+  // Zeroed once, so that no scan loads unwritten bytes past a short piece.
+  char room[records::kLookAheadSize + TextReader::kScanSlack] = {};
+  for (std::uint64_t offset = 0; outcome == Search::Outcome::kMore;) {
+    ReadResult got = book.readAhead(offset, room, records::kLookAheadSize);
     if (got.failed) return Ahead::kError;
     if (got.count == 0) return Ahead::kNotFound;
     offset += got.count;
-    outcome = ahead.take(got.count);
+    outcome = search.take(room, room + got.count);
   }
-  return outcome == Piece::Outcome::kWhole ? Ahead::kFound : Ahead::kNotFound;
+  return outcome == Search::Outcome::kWhole ? Ahead::kFound : Ahead::kNotFound;
 }
 
 }  // namespace kavro

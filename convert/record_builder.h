@@ -209,9 +209,10 @@ struct RecordBuilder {
 
   bool lineIsEmpty() const { return out == column; }
 
-  // A chunk of 64 bytes whose line ends are all CR LF: a column's CR LF
-  // becomes the joiner, or, ending an empty line padded with kPad, kPad and
-  // the joiner; the last line's is the record's own and stays. Declined when
+  // A chunk of 64 bytes whose line ends are CR LF or an LF alone: a
+  // column's becomes the joiner, or, ending an empty line padded with kPad,
+  // kPad and the joiner; the last line's is the record's own, CR LF (the
+  // translator writes the CR before an LF alone). Declined when
   // a line that writes something else when empty ends empty in it.
   template <typename Wide>
   [[gnu::always_inline]] bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
@@ -219,7 +220,7 @@ struct RecordBuilder {
     const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], lfs);
     const std::uint64_t columns = lfs ^ record_ends;  // the columns' line ends
     // Of the line ends that a set holds, those that end an empty line.
-    const std::uint64_t empty = chunk.ends_two_before;
+    const std::uint64_t empty = chunk.empty_ends;
     const std::uint64_t declined =
         endsIn<Wide, kDeclinedSet>(kWide.declined_ends, lfs, record_ends, columns);
     if ((declined & empty) != 0) return false;
@@ -231,29 +232,33 @@ struct RecordBuilder {
     return true;
   }
 
-  // A chunk of joinCrLfChunk() with pads was copied, up to `out`, and
-  // `records_before` are the record ends of the chunks taken since the last
-  // with pads. The entry starts past this chunk's last record end, if it had
-  // one: the bytes after that end were copied as they stand, but for one
-  // byte less for each column among them that was not padded. If it had
-  // none, a record that ended in a chunk before it is found again from where
-  // this chunk began, by the same reckoning as at a run's end, since pads
-  // must not come between the record end found again and where the search
-  // starts.
+  // A chunk of joinCrLfChunk() with pads or LFs alone was copied, up to
+  // `out`, and `records_before` are the record ends of the chunks taken
+  // since the last with either. The entry starts past this chunk's last
+  // record end, if it had one: the bytes after that end were copied as they
+  // stand, but for one byte less for each column among them with a CR LF not
+  // padded, and one more for each LF alone padded or ending a record. If it
+  // had none, a record that ended in a chunk before it is found again from
+  // where this chunk began, by the same reckoning as at a run's end, since
+  // such chunks must not come between the record end found again and where
+  // the search starts.
   template <typename Wide>
   [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit,
                                             std::uint64_t records_before) {
     const std::uint64_t record_ends = edit.kept;
-    const std::uint64_t joined = edit.columns ^ edit.pads;
+    const std::uint64_t joined = (edit.columns ^ edit.pads) & ~chunk.lone;
+    const std::uint64_t widened = (record_ends | edit.pads) & chunk.lone;
     if (record_ends != 0) {
       const std::size_t last_end = scan::lastHit(record_ends);
-      entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end);
+      entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end) -
+              std::popcount(widened >> last_end >> 1);
     } else if (records_before != 0) {
       // No record end here: the chunk began `popcount` lines back, at the
       // `out` it was copied to.
       const std::size_t line_before =
           line - static_cast<std::size_t>(std::popcount(chunk.line_ends));
-      char* const out_before = out - (scan::kWideChunkSize - std::popcount(joined));
+      char* const out_before =
+          out - (scan::kWideChunkSize - std::popcount(joined) + std::popcount(widened));
       entry = out_before - afterLastRecordEnd<Wide>(chunk.bytes, line_before);
     }
     KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
@@ -312,8 +317,8 @@ struct RecordBuilder {
   }
 
   // How many bytes were written for the book's bytes after the last record
-  // end before `end`, which lies in a chunk of this run taken without pads,
-  // with only such chunks after it, and which `lines` LFs follow before
+  // end before `end`, which lies in a chunk of this run taken without pads
+  // or LFs alone, with only such chunks after it, and which `lines` LFs follow before
   // `end`: those bytes, less one for each of those LFs, columns' joined.
   template <typename Wide>
   [[gnu::always_inline]] static std::size_t afterLastRecordEnd(const char* end, std::size_t lines) {

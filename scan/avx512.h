@@ -75,6 +75,37 @@ struct Kernels {
     return end - std::popcount(joins);
   }
 
+  // As avx2::Kernels::copyEditing(), each stretch with one 64-byte store.
+  template <JoinBytes kBytes, bool kJoinEvery>
+  KAVRO2CSV_AVX512 static char* copyEditing(char* out, const char* in, std::uint64_t marks,
+                                            std::uint64_t pads, std::uint64_t lone,
+                                            std::uint64_t kept) {
+    const __m512i marked = _mm512_set1_epi8(kBytes.marked);
+    const __m512i joiner = _mm512_set1_epi8(kBytes.joiner);
+    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t from = 0;
+    const std::uint64_t points =
+        kJoinEvery ? (marks | lone | kept) & ~(lone & marks & ~pads) : marks | lone;
+    for (std::uint64_t left = points;; left &= left - 1) {
+      const __m512i stretch = _mm512_loadu_si512(in + from);
+      _mm512_storeu_si512(reinterpret_cast<char*>(to + from),
+                          kJoinEvery ? _mm512_mask_blend_epi8(
+                                           _mm512_cmpeq_epi8_mask(stretch, marked), stretch, joiner)
+                                     : stretch);
+      if (left == 0) break;
+      const std::size_t at = _tzcnt_u64(left);
+      const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);
+      const unsigned kind = is_lone << 2 | static_cast<unsigned>(marks >> at & 1) << 1 |
+                            static_cast<unsigned>(pads >> at & 1);
+      char* const first = reinterpret_cast<char*>(to + at - 1 + is_lone);
+      first[0] = kEditPoints<kBytes>[kind].first;
+      first[1] = kEditPoints<kBytes>[kind].second;
+      to += static_cast<std::uintptr_t>(kEditPoints<kBytes>[kind].move);
+      from = at + 1;
+    }
+    return reinterpret_cast<char*>(to + kWideChunkSize);
+  }
+
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
     return _pdep_u64(pattern, mask);
   }

@@ -6,7 +6,7 @@
 // A narrow path (portable.h, sse2.h, neon.h) offers, as the static members
 // of its Kernels, a Chunk of kChunkSize bytes and load(), store() and
 // matchAny(). A wide path (avx2.h, avx512.h) offers classify(),
-// copyJoining() and deposit() for kWideChunkSize bytes, and names the narrow
+// copyJoining(), copyEditing() and deposit() for kWideChunkSize bytes, and names the narrow
 // Kernels it leaves other chunks to. Match functions return a mask with bit i
 // set when byte i matches. Kernels only classify, copy and
 // deposit: the bytes to look for are given to them. Callers make sure that a
@@ -77,6 +77,33 @@ struct JoinBytes {
   char joiner;
   char pad;
 };
+
+// What copyEditing() writes at each of its points, by the point's kind: bit
+// 2 for a point in `lone`, bit 1 for one in `marks`, bit 0 for one in
+// `pads` (a point in none is one of `kept`, written back as it stands). Two bytes, written where
+// the byte before the point goes (for a lone point, where the point itself goes), of which the
+// second is overwritten by what follows unless `move` keeps it; `move` is how far the rest of the
+// chunk then goes from where it stands in the book.
+struct EditPoint {
+  char first;
+  char second;
+  int move;
+};
+
+constexpr EditPoint editPointOf(const JoinBytes& bytes, unsigned kind) {
+  const bool lone = (kind & 4) != 0;
+  const bool marked = (kind & 2) != 0;
+  const bool padded = (kind & 1) != 0;
+  if (!marked) return {bytes.before, bytes.marked, lone ? 1 : 0};  // `before` and `marked`
+  if (padded) return {bytes.pad, bytes.joiner, lone ? 1 : 0};      // the pad, then the joiner
+  return {bytes.joiner, bytes.joiner, lone ? 0 : -1};              // joined
+}
+
+// editPointOf() for each kind, looked up by the kernels.
+template <JoinBytes kBytes>
+inline constexpr EditPoint kEditPoints[8] = {
+    editPointOf(kBytes, 0), editPointOf(kBytes, 1), editPointOf(kBytes, 2), editPointOf(kBytes, 3),
+    editPointOf(kBytes, 4), editPointOf(kBytes, 5), editPointOf(kBytes, 6), editPointOf(kBytes, 7)};
 
 constexpr bool joinBytesCanBeTold(const JoinBytes& bytes) {
   return static_cast<unsigned char>(bytes.marked) < 0x80 &&

@@ -100,6 +100,57 @@ std::string expectedJoined(char before, const char* bytes, std::uint64_t joins, 
   return out;
 }
 
+// What copyEditing() writes, as a plain loop writes it: as
+// expectedJoined() for the marks not in `lone`; a lone mark made the joiner,
+// with the pad before it if padded; before a lone byte not marked, `before`.
+std::string expectedEdited(char before_out, const char* bytes, std::uint64_t marks,
+                           std::uint64_t pads, std::uint64_t lone, const scan::JoinBytes& with) {
+  std::string out(1, before_out);
+  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+    const bool marked = (marks >> i & 1) != 0;
+    const bool padded = (pads >> i & 1) != 0;
+    if ((lone >> i & 1) != 0) {
+      if (padded) out += with.pad;
+      out += marked ? with.joiner : with.before;
+      if (!marked) out += bytes[i];
+    } else if (marked) {
+      out.back() = padded ? with.pad : with.joiner;
+      if (padded) out += with.joiner;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+// copyEditing() on a chunk with `marks`, `pads`, `lone` and `kept` put in
+// place: the marked byte on each, and nowhere else, the byte before each
+// that is not lone.
+template <typename Wide, scan::JoinBytes kBytes, bool kJoinEvery>
+void checkEditing(const char* bytes, std::uint64_t marks, std::uint64_t pads, std::uint64_t lone,
+                  std::uint64_t kept) {
+  char edited[scan::kWideChunkSize + scan::kSlack];
+  std::memcpy(edited, bytes, sizeof edited);
+  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+    if (edited[i] == kBytes.marked) edited[i] = 'y';
+  }
+  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+    if (((marks | lone | kept) >> i & 1) == 0) continue;
+    edited[i] = kBytes.marked;
+    if (i > 0 && (lone >> i & 1) == 0) edited[i - 1] = kBytes.before;
+    if (i > 0 && (lone >> i & 1) != 0 && edited[i - 1] == kBytes.before) edited[i - 1] = 'x';
+  }
+  char room[4 * scan::kWideChunkSize];
+  char* out = room + scan::kWideChunkSize;
+  out[-1] = kBytes.before;
+  const char* end =
+      Wide::template copyEditing<kBytes, kJoinEvery>(out, edited, marks, pads, lone, kept);
+  ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
+            expectedEdited(kBytes.before, edited, marks, pads, lone, kBytes))
+      << "marks " << marks << ", pads " << pads << ", lone " << lone << ", kept " << kept
+      << (kJoinEvery ? ", every mark joined on the way" : "");
+}
+
 template <typename Wide>
 void checkWideKernels() {
   const std::string chunks = testChunks(scan::kWideChunkSize);
@@ -148,6 +199,32 @@ void checkWideKernels() {
           << "chunk at " << at << ", joins " << joins << ", pads " << pads;
     }
   }
+  // Edits where CR LFs and LFs alone would put them: points anywhere, the
+  // first byte among them, those with a CR before them never next to
+  // another, some of them kept; of the lone ones, some marked and padded,
+  // the others inserted before.
+  char bytes[scan::kWideChunkSize + scan::kSlack] = {};
+  for (int round = 0; round < 3000; ++round) {
+    chunks.copy(bytes, scan::kWideChunkSize, round * scan::kWideChunkSize % chunks.size());
+    std::uint64_t points = random() & (round % 3 == 0 ? ~0ull : random());
+    if (round % 5 == 0) points |= 1;
+    const std::uint64_t lone = points & (round % 4 == 0 ? ~0ull : random());
+    const std::uint64_t after_cr = points & ~lone & ~(points << 1);
+    const std::uint64_t kept = after_cr & (round % 3 == 1 ? 0 : random());
+    const std::uint64_t marks = (after_cr & ~kept) | (lone & (round % 7 == 0 ? 0 : random()));
+    const std::uint64_t pads = marks & (round % 2 == 0 ? 0 : random());
+    if (round % 2 == 0) {
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, true>(bytes, marks, pads, lone,
+                                                                      kept);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, false>(bytes, marks, pads, lone,
+                                                                       kept);
+    } else {
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, true>(bytes, marks, pads, lone,
+                                                                      kept);
+      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, false>(bytes, marks, pads, lone,
+                                                                       kept);
+    }
+  }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {
     std::uint64_t expected = 0;
@@ -159,7 +236,7 @@ void checkWideKernels() {
   }
 }
 
-// Each wide path this processor has classifies, deposits and joins
+// Each wide path this processor has classifies, deposits, joins and edits
 // 64 bytes as plain loops do.
 TEST(ByteScanTest, WideKernelsDoWhatPlainLoopsDo) {
   forEachPath([](ScanPath path) {

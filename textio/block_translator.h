@@ -15,12 +15,14 @@
 //   surplus overwritten by what follows;
 // - the byte loop takes what the narrow loop finds awkward (a run of CRs);
 //   these two alone take a line, and stop at its LF;
-// - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every line end
-//   is a CR LF and that hold no Ctrl-Z: the sink decides which line ends
-//   close columns (the CR goes, the LF becomes its joiner), which of those
-//   are padded (the CR becomes its pad) and which stay CR LF, and the chunk
-//   is copied so in one go. Other chunks go the narrow way, on the wide
-//   path's narrow kernels.
+// - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every CR comes
+//   right before an LF and that hold no Ctrl-Z: the sink decides which line
+//   ends close columns (the CR goes, the LF becomes its joiner), which of
+//   those are padded (the CR becomes its pad) and which stay CR LF, and the
+//   chunk is copied so in one go. An LF alone is a line end as a CR LF is,
+//   and becomes what the CR LF would: the joiner, the pad and the joiner, or
+//   CR LF. Other chunks go the narrow way, on the wide path's narrow
+//   kernels.
 //
 // A CR LF may straddle two wide chunks: the CR is the last byte of one, the
 // LF the first of the next. The wide loop alone deals with it: the CR is
@@ -76,12 +78,13 @@ concept TextSink = requires(Sink sink) {
 //
 // Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, edit) is given a
 // chunk's line ends as a CrLfChunk; it says in a CrLfEdit what becomes of
-// each CR LF, or returns false to decline the chunk. The chunk is then copied
-// to `out`, each column's CR LF one byte (kJoiner) or, padded, two (kPad,
-// kJoiner), and every other byte as it stands. If it had pads,
-// tookCrLfChunk<Wide>(chunk, edit, kept) is told so, `out` past it, with
-// the line ends kept (or-ed) in the chunks taken since the last that had
-// pads. endCrLfRun<Wide>(end, last_line_ends, kept) ends a run, `out` past
+// each line end, or returns false to decline the chunk. The chunk is then
+// copied to `out`, each column's line end one byte (kJoiner) or, padded, two
+// (kPad, kJoiner), every other line end CR LF, and every other byte as it
+// stands. If it had pads or LFs alone, tookCrLfChunk<Wide>(chunk, edit,
+// kept) is told so, `out` past it, with the line ends kept (or-ed) in the
+// chunks taken since the last that had either. endCrLfRun<Wide>(end,
+// last_line_ends, kept) ends a run, `out` past
 // it, given where its chunks end in the book, the line ends of the last
 // chunk taken (if the run took none, an LF on the byte before it if
 // lineIsEmpty() was true then, else none) and those kept likewise. A sink
@@ -94,11 +97,12 @@ concept TextSink = requires(Sink sink) {
 struct CrLfChunk {
   // Where the chunk's 64 bytes stand in the book.
   const char* bytes;
-  // The chunk's LFs, bit i for byte i; each comes right after a CR.
+  // The chunk's LFs, bit i for byte i.
   std::uint64_t line_ends;
-  // Bit i set where an LF stands two bytes before byte i: an LF there ends
-  // an empty line.
-  std::uint64_t ends_two_before;
+  // Of them, those that end an empty line; other bits may be set too.
+  std::uint64_t empty_ends;
+  // Of them, those without a CR right before them.
+  std::uint64_t lone;
 };
 
 // What becomes of a wide chunk's CR LFs, by their LFs.
@@ -215,8 +219,9 @@ template <LineSink Sink>
 inline constexpr scan::JoinBytes kJoinBytes{dos::kLf, dos::kCr, Sink::kJoiner, Sink::kPad};
 static_assert(scan::joinBytesCanBeTold({dos::kLf, dos::kCr, 0, 0}));
 
-// The wide loop: runs of CR LF chunks go to the sink whole, the rest the
-// narrow way, which ends at the block's sentinel.
+// The wide loop: runs of CR LF chunks go to the sink whole, and runs of
+// chunks with LFs alone after them, the rest the narrow way, which ends at
+// the block's sentinel.
 template <typename Wide, LineSink Sink>
 [[gnu::always_inline]] inline const char* translateWide(const char* in, Sink& block_sink) {
   constexpr unsigned kLastByte = scan::kWideChunkSize - 1;
@@ -233,34 +238,71 @@ template <typename Wide, LineSink Sink>
     // "...x\n" gives 0b10. Before the run's first chunk, an empty line so
     // far counts as an LF on the last byte before it.
     std::uint64_t last_line_ends = sink.lineIsEmpty() ? std::uint64_t{1} << kLastByte : 0;
-    // The line ends kept as they stand since the last chunk with pads.
-    std::uint64_t kept = 0;
-    for (;; in += scan::kWideChunkSize) {
-      const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
-      if (masks.any_third) break;  // a Ctrl-Z
-      const std::uint64_t line_ends = masks.first;
-      // Every LF after a CR, and every CR before an LF.
-      if (((masks.second << 1) | cr_carried) != line_ends) break;
-      const CrLfChunk chunk{in, line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1))};
-      CrLfEdit edit;
-      if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
-      // A column's LF at the chunk's first byte drops the CR carried from
-      // the chunk before, last in `out`, or makes it the pad. Chunks with
-      // pads, rare, are copied apart, so that the others pay nothing for
-      // them.
-      if (edit.pads == 0) [[likely]] {
-        sink.out = Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, 0);
-        kept |= edit.kept;
-      } else {
-        sink.out =
-            Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, edit.pads);
-        sink.template tookCrLfChunk<Wide>(chunk, edit, kept);
-        kept = 0;
+    for (;;) {
+      // The line ends kept as they stand since the last chunk with pads.
+      std::uint64_t kept = 0;
+      // A run of chunks whose every line end is a CR LF.
+      for (;; in += scan::kWideChunkSize) {
+        const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
+        if (masks.any_third) break;  // a Ctrl-Z
+        const std::uint64_t line_ends = masks.first;
+        // Every LF after a CR, and every CR before an LF.
+        if (((masks.second << 1) | cr_carried) != line_ends) break;
+        const CrLfChunk chunk{in, line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1)),
+                              0};
+        CrLfEdit edit;
+        if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
+        // A column's LF at the chunk's first byte drops the CR carried from
+        // the chunk before, last in `out`, or makes it the pad. Chunks with
+        // pads, rare, are copied apart, so that the others pay nothing for
+        // them.
+        if (edit.pads == 0) [[likely]] {
+          sink.out = Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, 0);
+          kept |= edit.kept;
+        } else {
+          sink.out =
+              Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, edit.pads);
+          sink.template tookCrLfChunk<Wide>(chunk, edit, kept);
+          kept = 0;
+        }
+        cr_carried = masks.second >> kLastByte;
+        last_line_ends = line_ends;
       }
-      cr_carried = masks.second >> kLastByte;
-      last_line_ends = line_ends;
+      sink.template endCrLfRun<Wide>(in, last_line_ends, kept);
+      // Then a run of chunks with LFs alone, each CR still right before an
+      // LF, in a loop of its own so that the one above keeps its registers.
+      // An LF alone ends an empty line one byte after another.
+      const char* const lone_run = in;
+      for (;; in += scan::kWideChunkSize) {
+        const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
+        if (masks.any_third) break;
+        const std::uint64_t line_ends = masks.first;
+        const std::uint64_t after_cr = (masks.second << 1) | cr_carried;
+        const std::uint64_t lone = line_ends & ~after_cr;
+        if (lone == 0 || (after_cr & ~line_ends) != 0) break;
+        const CrLfChunk chunk{
+            in, line_ends,
+            (((line_ends << 2) | (last_line_ends >> (kLastByte - 1))) & after_cr) |
+                (((line_ends << 1) | (last_line_ends >> kLastByte)) & lone),
+            lone};
+        CrLfEdit edit;
+        if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
+        // A chunk of LFs alone, as in a book of them, has each LF made the
+        // joiner on the way; others have their CR LFs' marks edited apart.
+        if (after_cr == 0) {
+          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, true>(sink.out, in, edit.columns,
+                                                                        edit.pads, lone, 0);
+        } else {
+          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, false>(
+              sink.out, in, edit.columns, edit.pads, lone, edit.kept);
+        }
+        sink.template tookCrLfChunk<Wide>(chunk, edit, 0);
+        cr_carried = masks.second >> kLastByte;
+        last_line_ends = line_ends;
+      }
+      if (in == lone_run) break;  // the chunk goes the narrow way
+      sink.template endCrLfRun<Wide>(in, last_line_ends, 0);
     }
-    sink.template endCrLfRun<Wide>(in, last_line_ends, kept);
     // The kernel copied the chunk's last CR as it stands, last in `out`.
     KAVRO2CSV_INVARIANT(cr_carried == 0 || sink.out[-1] == dos::kCr);
     sink.out -= cr_carried;  // the narrow way drops that CR itself

@@ -58,12 +58,18 @@ TEST(BlockTranslatorTest, TranslatesAsTheRulesSayWhereverReadsFall) {
   for (const DosText& text : dosTexts()) inputs.push_back(text.raw);
   // CR LF lines whose line ends fall on every place of a 64-byte chunk and
   // straddle chunks, with a lone CR, an LF alone or a Ctrl-Z after them.
+  // The same with LFs alone, all of them or every third.
   for (const std::string& tail : {""s, "x\ry\r\n"s, "z\n"s, "\r"s,
                                   "w\x1a"
                                   "v\r\n"s}) {
-    std::string lines;
-    for (int i = 0; i < 150; ++i) lines += std::string(i % 67, 'a' + i % 26) + "\r\n";
-    inputs.push_back(lines + tail + lines);
+    for (int lone_every : {0, 1, 3}) {
+      std::string lines;
+      for (int i = 0; i < 150; ++i) {
+        lines += std::string(i % 67, 'a' + i % 26) +
+                 (lone_every != 0 && i % lone_every == 0 ? "\n" : "\r\n");
+      }
+      inputs.push_back(lines + tail + lines);
+    }
   }
   // A book of many blocks, a CR last in the first block.
   std::string big;
