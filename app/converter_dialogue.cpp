@@ -99,7 +99,11 @@ int ConverterDialogue::convert(HostFile& book, std::string_view book_name,
     return kFailure;
   }
   const RawBytes book_start = book_text.waiting();
-  const BookSeen seen{book, book_name, {book_start.begin, book_start.size()}, book_source.origin()};
+  const BookSeen seen{book,
+                      book_name,
+                      {book_start.begin, book_start.size()},
+                      book_source.origin(),
+                      book_source.canReadAt() ? &book_source : nullptr};
   switch (createCsvNeverTheBook(csv, csv_name, seen)) {
     case CsvCreation::kCreated:
       break;

@@ -42,10 +42,37 @@ bool isStandardInputsPipe(const HostFile& csv, FileKind kind) {
          compareIds(csv.identity(), HostFile::standardInputIdentity()) == Sameness::kSame;
 }
 
+// Past the book's first block, which `csv` held whole from `offset` on: the
+// book read again from `from` on, by its checked reads, against the CSV, until
+// they differ or either ends. A CSV made earlier from a book whose first line
+// is longer than a block differs only there.
+TextMatch compareOn(HostFile& csv, std::uint64_t offset, std::uint64_t size, std::uint64_t from,
+                    ByteSource& rest) {
+  constexpr std::size_t kPiece = 16 * 1024;
+  char theirs[kPiece];
+  char mine[kPiece];
+  for (std::uint64_t at = from;;) {
+    const ReadResult book = rest.readAt(at, theirs, kPiece);
+    if (book.failed) return TextMatch::kCannotTell;
+    if (book.count == 0) return TextMatch::kAgrees;  // the CSV holds the whole book
+    std::size_t got = 0;
+    while (got < book.count) {
+      const ReadResult some = csv.readAt(offset + at + got, mine + got, book.count - got);
+      if (some.failed) return TextMatch::kCannotTell;
+      if (some.count == 0) break;
+      got += some.count;
+    }
+    if (got < book.count && offset + at + got < size) return TextMatch::kCannotTell;
+    if (std::memcmp(mine, theirs, got) != 0) return TextMatch::kDiffers;
+    if (got < book.count) return TextMatch::kAgrees;  // the CSV ended: the book's start
+    at += book.count;
+  }
+}
+
 // Whether `csv` read from `offset` holds `start` up to where either ends.
 // An empty file agrees with nothing, where it is known to be empty.
-TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
-                    std::string_view start) {
+TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size, std::string_view start,
+                    ByteSource* rest) {
   // At least a byte, also against an empty book: the file must read as its
   // size says.
   const std::size_t wanted = std::max<std::size_t>(start.size(), 1);
@@ -65,8 +92,11 @@ TextMatch compareAt(HostFile& csv, std::uint64_t offset, std::uint64_t size,
     }
     done += got.count;
   }
-  if (done > 0) return TextMatch::kAgrees;
-  return offset > 0 || csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
+  if (done == 0) {
+    return offset > 0 || csv.sizeIsCurrent() ? TextMatch::kDiffers : TextMatch::kCannotTell;
+  }
+  if (done < start.size() || rest == nullptr) return TextMatch::kAgrees;
+  return compareOn(csv, offset, size, start.size(), *rest);
 }
 
 // Against the file the book's name denotes now, where that is another file
@@ -93,7 +123,7 @@ TextMatch compareWithBookNamedNow(HostFile& csv, const BookSeen& book) {
     if (got.failed || (got.count == 0 && offset < named_size)) return TextMatch::kCannotTell;
     if (got.count == 0) return offset > 0 ? TextMatch::kAgrees : TextMatch::kDiffers;
     if (offset >= csv_size && offset > 0) return TextMatch::kAgrees;  // the CSV, its start
-    const TextMatch match = compareAt(csv, offset, csv_size, {piece, got.count});
+    const TextMatch match = compareAt(csv, offset, csv_size, {piece, got.count}, nullptr);
     if (match != TextMatch::kAgrees) return match;
     offset += got.count;
   }
@@ -141,9 +171,9 @@ TextMatch compareWithBook(HostFile& csv, const BookSeen& book) {
   if (!csv.canReadAt()) return TextMatch::kUnreadable;
   const std::optional<std::uint64_t> size = csv.sizeAtOpen();
   if (!size) return TextMatch::kCannotTell;
-  const TextMatch from_start = compareAt(csv, 0, *size, book.start);
+  const TextMatch from_start = compareAt(csv, 0, *size, book.start, book.rest);
   if (from_start != TextMatch::kDiffers || book.origin == 0) return from_start;
-  return compareAt(csv, book.origin, *size, book.start);
+  return compareAt(csv, book.origin, *size, book.start, book.rest);
 }
 
 bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written) {

@@ -13,9 +13,10 @@
 // host tells it, is refused before it is opened for writing, which on an
 // overlay would already copy the book up. And the bytes themselves: an
 // existing regular file is emptied only once its bytes, read from its start,
-// are seen to differ from the book's first bytes as the conversion read them
-// (its first block, the whole book when shorter: the only bytes of a pipe
-// there are). Any alias of the book, or a copy of what a pipe brings, shows
+// are seen to differ from the book's bytes as the conversion reads them: its
+// first block, already read (the whole book when shorter: the only bytes of a
+// pipe there are), then on through the book's own checked reads where it can
+// be read again. Any alias of the book, or a copy of what a pipe brings, shows
 // those bytes, whatever its file system says of its inode, size or time; a
 // CSV made earlier from the book differs within its first record. A file
 // that begins with the book's first bytes, or with which they begin, is left
@@ -54,6 +55,9 @@ struct BookSeen {
   // Where those bytes stand in the file they came from: after the names, for
   // standard input's own file or pipe (book/book_source.h: origin()).
   std::uint64_t origin = 0;
+  // The book read again at an offset from its start, past `start`, where it
+  // can be (its checked reads); nothing for a pipe.
+  ByteSource* rest = nullptr;
 };
 
 // Opens `csv`, which holds nothing, as the CSV file `name`, by the rules

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/file_testing.h"
+#include "host/memory_stream.h"
 #include "tests/failure_messages.h"
 #include "textio/text_writer.h"
 
@@ -164,6 +165,51 @@ TEST(CsvCreationTest, KeepsAFileThatHoldsTheBookAfterTheNames) {
     EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, c.origin}), c.expected);
     EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
   }
+  std::remove(book.c_str());
+  std::remove(csv.c_str());
+}
+
+// Past the first block the book is read again, where it can be, until the
+// two differ or either ends.
+TEST(CsvCreationTest, ComparesOnPastTheFirstBlockWhereTheBookCanBeRead) {
+  const std::string book_text = std::string(40000, 'x') + "\r\nB\r\nC\r\n";
+  const std::string start = book_text.substr(0, 20000);  // a block of the book
+  struct Case {
+    const char* what;
+    std::string csv;
+    CsvCreation expected;
+  };
+  const Case cases[] = {
+      {"the CSV made from the book", std::string(40000, 'x') + ",B,C\r\n", CsvCreation::kCreated},
+      {"a copy of the book", book_text, CsvCreation::kIsTheBook},
+      {"the book's start, past the block", book_text.substr(0, 30000), CsvCreation::kIsTheBook},
+      {"the book and more", book_text + "more", CsvCreation::kIsTheBook},
+  };
+  const std::string book = tempPath("csv_creation_test_on_book.txt");
+  const std::string csv = tempPath("csv_creation_test_on.csv");
+  writeFile(book, book_text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(csv, c.csv);
+    HostFile input;
+    ASSERT_TRUE(input.openForReading(book));
+    MemorySource rest(book_text, 7000);
+    rest.setRereadable(true);
+    HostFile output;
+    EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, 0, &rest}), c.expected);
+    EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
+  }
+  // A book whose reads fail past the block cannot tell.
+  writeFile(csv, book_text);
+  HostFile input;
+  ASSERT_TRUE(input.openForReading(book));
+  MemorySource failing(book_text);
+  failing.setRereadable(true);
+  failing.failReadsAtFrom(25000);
+  HostFile output;
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, 0, &failing}),
+            CsvCreation::kCannotTell);
+  EXPECT_SAME_BYTES(readFile(csv), book_text);
   std::remove(book.c_str());
   std::remove(csv.c_str());
 }

@@ -151,6 +151,28 @@ TEST(KeepingTheBookTest, ABookReadOnceIsComparedThroughItsFirstBlock) {
   removeTree(folder);
 }
 
+// A CSV made earlier from a book whose first line is longer than the block
+// compared first agrees with that block: it is told from the book further
+// on, where the book can be read again, and replaced.
+TEST(KeepingTheBookTest, ACsvMadeEarlierIsReplacedWhateverTheFirstLine) {
+  const std::string folder = makeTempFolder();
+  const std::string book = std::string(600 * 1024, 'x') + "\r\nB\r\nC\r\n" + bookOf(2);
+  writeFile(folder + "/book.txt", book);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "a new name" : "the CSV made before");
+    const ProgramRun run = runTool(folder, "book.txt\r\nout.csv\r\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_SAME_BYTES(run.console, askBookBytes() + askCsvBytes());
+    EXPECT_SAME_BYTES(readFile(folder + "/out.csv"), model::csv(book));
+  }
+  // A copy of the book still agrees all the way.
+  writeFile(folder + "/copy.txt", book);
+  const ProgramRun run = runTool(folder, "book.txt\r\ncopy.txt\r\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_SAME_BYTES(readFile(folder + "/copy.txt"), book);
+  removeTree(folder);
+}
+
 // Files whose size says other than their reads (sysfs), or that keep less
 // than was written to them (procfs), are never taken at their word.
 TEST(KeepingTheBookTest, FilesThatReadShortOrKeepLess) {
