@@ -87,7 +87,8 @@ int ConverterDialogue::convert(HostFile& book, std::string_view book_name,
       standard_input_ != nullptr ? standard_input_->lastBytesRead() : std::string_view();
   const std::uint64_t names_read_count =
       standard_input_ != nullptr ? standard_input_->bytesRead() : 0;
-  BookSource book_source(book, factsOf(book, names_read, names_read_count));
+  const BookFacts facts = factsOf(book, names_read, names_read_count);
+  BookSource book_source(book, facts);
   TextReader book_text(book_source);
   TextWriter csv_text(csv, EntryAssembler::kCsvBufferSize);
   // The book's first block, full unless the book is shorter, is read before
@@ -103,7 +104,8 @@ int ConverterDialogue::convert(HostFile& book, std::string_view book_name,
                       book_name,
                       {book_start.begin, book_start.size()},
                       book_source.origin(),
-                      book_source.canReadAt() ? &book_source : nullptr};
+                      book_source.canReadAt() ? &book_source : nullptr,
+                      facts.identity.stamp};
   switch (createCsvNeverTheBook(csv, csv_name, seen)) {
     case CsvCreation::kCreated:
       break;

@@ -171,9 +171,17 @@ TextMatch compareWithBook(HostFile& csv, const BookSeen& book) {
   if (!csv.canReadAt()) return TextMatch::kUnreadable;
   const std::optional<std::uint64_t> size = csv.sizeAtOpen();
   if (!size) return TextMatch::kCannotTell;
-  const TextMatch from_start = compareAt(csv, 0, *size, book.start, book.rest);
-  if (from_start != TextMatch::kDiffers || book.origin == 0) return from_start;
-  return compareAt(csv, book.origin, *size, book.start, book.rest);
+  TextMatch match = compareAt(csv, 0, *size, book.start, book.rest);
+  if (match == TextMatch::kDiffers && book.origin > 0) {
+    match = compareAt(csv, book.origin, *size, book.start, book.rest);
+  }
+  // Bytes read again may be bytes written since: a difference is evidence
+  // only from a book that is as it was when opened.
+  if (match == TextMatch::kDiffers && book.rest != nullptr &&
+      !(book.file.identity().stamp == book.stamp_at_open)) {
+    return TextMatch::kCannotTell;
+  }
+  return match;
 }
 
 bool csvHoldsWhatWasWritten(const HostFile& csv, std::uint64_t written) {

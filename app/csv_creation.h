@@ -58,6 +58,9 @@ struct BookSeen {
   // The book read again at an offset from its start, past `start`, where it
   // can be (its checked reads); nothing for a pipe.
   ByteSource* rest = nullptr;
+  // Its size and time of last write when it was opened: a book written to
+  // since may differ from a copy of it only for that.
+  FileIdentity::Stamp stamp_at_open = {};
 };
 
 // Opens `csv`, which holds nothing, as the CSV file `name`, by the rules

@@ -196,8 +196,25 @@ TEST(CsvCreationTest, ComparesOnPastTheFirstBlockWhereTheBookCanBeRead) {
     MemorySource rest(book_text, 7000);
     rest.setRereadable(true);
     HostFile output;
-    EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, 0, &rest}), c.expected);
+    const BookSeen seen{input, "", start, 0, &rest, input.identity().stamp};
+    EXPECT_EQ(createCsvNeverTheBook(output, csv, seen), c.expected);
     EXPECT_SAME_BYTES(readFile(csv), c.expected == CsvCreation::kCreated ? "" : c.csv);
+  }
+  // A difference found in a book written to since it was opened may be that
+  // write's: it cannot tell.
+  {
+    const std::string old_csv = std::string(40000, 'x') + ",B,C\r\n";
+    writeFile(csv, old_csv);
+    HostFile input;
+    ASSERT_TRUE(input.openForReading(book));
+    FileIdentity::Stamp when_opened = input.identity().stamp;
+    when_opened.modified -= 1;
+    MemorySource rest(book_text);
+    rest.setRereadable(true);
+    HostFile output;
+    const BookSeen seen{input, "", start, 0, &rest, when_opened};
+    EXPECT_EQ(createCsvNeverTheBook(output, csv, seen), CsvCreation::kCannotTell);
+    EXPECT_SAME_BYTES(readFile(csv), old_csv);
   }
   // A book whose reads fail past the block cannot tell.
   writeFile(csv, book_text);
@@ -207,8 +224,8 @@ TEST(CsvCreationTest, ComparesOnPastTheFirstBlockWhereTheBookCanBeRead) {
   failing.setRereadable(true);
   failing.failReadsAtFrom(25000);
   HostFile output;
-  EXPECT_EQ(createCsvNeverTheBook(output, csv, BookSeen{input, "", start, 0, &failing}),
-            CsvCreation::kCannotTell);
+  const BookSeen seen{input, "", start, 0, &failing, input.identity().stamp};
+  EXPECT_EQ(createCsvNeverTheBook(output, csv, seen), CsvCreation::kCannotTell);
   EXPECT_SAME_BYTES(readFile(csv), book_text);
   std::remove(book.c_str());
   std::remove(csv.c_str());
