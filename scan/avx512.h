@@ -94,13 +94,7 @@ struct Kernels {
                                      : stretch);
       if (left == 0) break;
       const std::size_t at = _tzcnt_u64(left);
-      const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);
-      const unsigned kind = is_lone << 2 | static_cast<unsigned>(marks >> at & 1) << 1 |
-                            static_cast<unsigned>(pads >> at & 1);
-      char* const first = reinterpret_cast<char*>(to + at - 1 + is_lone);
-      first[0] = kEditPoints<kBytes>[kind].first;
-      first[1] = kEditPoints<kBytes>[kind].second;
-      to += static_cast<std::uintptr_t>(kEditPoints<kBytes>[kind].move);
+      to = writeEditPoint<kBytes>(to, at, lone, marks, pads);
       from = at + 1;
     }
     return reinterpret_cast<char*>(to + kWideChunkSize);

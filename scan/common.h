@@ -105,6 +105,22 @@ inline constexpr EditPoint kEditPoints[8] = {
     editPointOf(kBytes, 0), editPointOf(kBytes, 1), editPointOf(kBytes, 2), editPointOf(kBytes, 3),
     editPointOf(kBytes, 4), editPointOf(kBytes, 5), editPointOf(kBytes, 6), editPointOf(kBytes, 7)};
 
+// Writes copyEditing()'s edit of the point at `at` of a chunk that goes to
+// `to` in the output, by its kind in `lone`, `marks` and `pads`; where the
+// rest of the chunk then goes. Both wide kernels call it in their loops.
+template <JoinBytes kBytes>
+[[gnu::always_inline]] inline std::uintptr_t writeEditPoint(std::uintptr_t to, std::size_t at,
+                                                            std::uint64_t lone, std::uint64_t marks,
+                                                            std::uint64_t pads) {
+  const unsigned is_lone = static_cast<unsigned>(lone >> at & 1);
+  const unsigned kind = is_lone << 2 | static_cast<unsigned>(marks >> at & 1) << 1 |
+                        static_cast<unsigned>(pads >> at & 1);
+  char* const first = reinterpret_cast<char*>(to + at - 1 + is_lone);
+  first[0] = kEditPoints<kBytes>[kind].first;
+  first[1] = kEditPoints<kBytes>[kind].second;
+  return to + static_cast<std::uintptr_t>(kEditPoints<kBytes>[kind].move);
+}
+
 constexpr bool joinBytesCanBeTold(const JoinBytes& bytes) {
   return static_cast<unsigned char>(bytes.marked) < 0x80 &&
          static_cast<unsigned char>(bytes.before) < 0x80 &&
