@@ -5,13 +5,13 @@
 //
 // At each line end it closes a column (what an empty line becomes, then the
 // joiner) or, after an entry's last line, the record (what an empty line
-// becomes, then the record's end). It keeps where the unfinished entry
-// starts, whether the current line has text, and whether a record's end was
-// written, as it writes. Where the entry starts is the one thing a run of
-// wide chunks leaves to its end: the run then finds the last record end
-// again in the last bytes it took, which costs less than keeping it chunk by
-// chunk. The assembler commits whole records and carries the rest to the
-// next block as an EntryPlace.
+// becomes, then the record's end). Of a wide chunk it works out the edit
+// that does the same to the chunk's line ends, and has the wide path's
+// kernels copy the chunk so (scan/edit.h). It keeps where the unfinished
+// entry starts and whether a record's end was written as it writes, chunk
+// by chunk; where the current line's text starts, at the end of each run of
+// wide chunks. The assembler commits whole records and carries the rest to
+// the next block as an EntryPlace.
 #pragma once
 
 #include <bit>
@@ -20,10 +20,12 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "base/invariant.h"
 #include "convert/record_shape.h"
 #include "scan/common.h"
+#include "scan/edit.h"
 #include "textio/block_translator.h"
 
 namespace kavro {
@@ -126,6 +128,69 @@ constexpr bool columnsPadAlike() {
   return true;
 }
 
+// A wide chunk's line ends are its points (scan/edit.h): an LF with the CR
+// before it, a pair, or an LF alone, which stands alone. Besides kAlone, a
+// point's kind has kColumnKind for a column's line end, and kPadKind for a
+// column padded with widePadOf()'s byte; any other line end closes a record.
+inline constexpr unsigned kColumnKind = 2;
+inline constexpr unsigned kPadKind = 1;
+
+// What each kind of line end becomes, for the wide loop's copyEditing(),
+// LFs written as the joiner on the way where every LF stands alone.
+template <const RecordShape& Shape>
+constexpr scan::PointEdits pointEditsOf() {
+  constexpr std::string_view kEnd = Shape.record_end;
+  const char joiner = Shape.joiner;
+  const char pad = widePadOf<Shape>();
+  const int end_grows = static_cast<int>(kEnd.size()) - 2;  // a pair's two bytes become kEnd
+  scan::PointEdits edits{};
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    const int alone = (kind & scan::kAlone) != 0 ? 1 : 0;
+    if ((kind & kColumnKind) == 0) {
+      edits.of_kind[kind] = {kEnd[0], kEnd[kEnd.size() - 1], end_grows + alone};
+    } else if ((kind & kPadKind) != 0) {
+      edits.of_kind[kind] = {pad, joiner, alone};
+    } else {
+      edits.of_kind[kind] = {joiner, joiner, alone - 1};
+    }
+  }
+  edits.every = dos::kLf;
+  edits.becomes = joiner;
+  return edits;
+}
+
+// The kinds (a bit for each) whose edit writes what their line end already
+// is once copied: with kReplaceEvery, copied as kEdits.every becomes; such
+// line ends need no point of their own.
+constexpr unsigned kindsCopiedAsTheyBecome(const scan::PointEdits& edits, bool replace_every) {
+  unsigned kinds = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    const scan::PointEdit& edit = edits.of_kind[kind];
+    const char lf = replace_every ? edits.becomes : dos::kLf;
+    const bool same = (kind & scan::kAlone) != 0
+                          ? edit.first == lf && edit.move == 0
+                          : edit.first == dos::kCr && edit.second == lf && edit.move == 0;
+    if (same) kinds |= 1u << kind;
+  }
+  return kinds;
+}
+
+// The kinds whose edit moves the rest of the chunk by `move`.
+constexpr unsigned kindsMoving(const scan::PointEdits& edits, int move) {
+  unsigned kinds = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if (edits.of_kind[kind].move == move) kinds |= 1u << kind;
+  }
+  return kinds;
+}
+
+// The record end is the wide path's CR LF, which copyPairs() keeps as it
+// stands: CR LF chunks then need no point edits.
+template <const RecordShape& Shape>
+constexpr bool recordEndIsCrLf() {
+  return Shape.record_end == dos::kLineEnd;
+}
+
 }  // namespace records
 
 // Where an unfinished entry stands between two blocks, kept as values so
@@ -146,22 +211,23 @@ struct RecordBuilder {
   static constexpr records::EndSet kDeclinedSet = records::endSetOf<Shape>(
       [](std::size_t line) { return records::declinedWhenEmpty<Shape>(line); });
 
-  // A column's line end becomes this, taken whole in a wide chunk or not.
-  static constexpr char kJoiner = Shape.joiner;
-  // The CR of an empty column that the wide loop pads becomes this.
-  static constexpr char kPad = records::widePadOf<Shape>();
+  // What a CR LF chunk's columns become in copyPairs(): a column's CR LF the
+  // joiner, a padded one the pad and the joiner.
+  static constexpr scan::PairEdit kPairs{dos::kCr, dos::kLf, Shape.joiner,
+                                         records::widePadOf<Shape>()};
+  static_assert(scan::pairBytesCanBeTold(kPairs));
+  // What every kind of line end becomes in copyEditing().
+  static constexpr scan::PointEdits kPoints = records::pointEditsOf<Shape>();
 
   char* out;
   // Past the last record's end written, where the unfinished entry starts;
   // nullptr while the builder has written none. This is the flag that says
-  // a record's end was written, and costs the loops no register of its own:
-  // it is set where one is written, but in a run of wide chunks, where it is
-  // set when the run ends or takes a chunk with pads.
+  // a record's end was written, and costs the loops no register of its own.
   char* entry;
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
   // text that began before what the builder looks back on: in an earlier
-  // block, or before the last of a run of wide chunks.
+  // block, or before the last chunk of a run of wide chunks.
   char* column;
   // The entry's line that the text now copied belongs to. A size_t, since it
   // indexes the tables above in the wide loop.
@@ -196,7 +262,7 @@ struct RecordBuilder {
   void endLine() {
     if (line + 1 < Shape.lines_per_entry) {  // a column
       padIfEmpty(columnPad());
-      *out++ = kJoiner;
+      *out++ = Shape.joiner;
       ++line;
     } else {
       padIfEmpty(Shape.empty_line_becomes[kLastLine]);
@@ -209,13 +275,15 @@ struct RecordBuilder {
 
   bool lineIsEmpty() const { return out == column; }
 
-  // A chunk of 64 bytes whose line ends are CR LF or an LF alone: a
-  // column's becomes the joiner, or, ending an empty line padded with kPad,
-  // kPad and the joiner; the last line's is the record's own, CR LF (the
-  // translator writes the CR before an LF alone). Declined when
-  // a line that writes something else when empty ends empty in it.
-  template <typename Wide>
-  [[gnu::always_inline]] bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
+  // A wide chunk, copied with its line ends made what endLine() makes them:
+  // a column's the joiner, or, ending an empty line padded with
+  // widePadOf()'s byte, that byte and the joiner; the last line's the
+  // record's end. Declined when a line that writes something else when empty
+  // ends empty in it. The entry then starts past the chunk's last record
+  // end, if it has one: the bytes after it are copied as they stand, but for
+  // what the edits of the line ends after it add or take away.
+  template <typename Wide, WideLineEnds kEnds>
+  [[gnu::always_inline]] bool editChunk(const WideChunk& chunk) {
     const std::uint64_t lfs = chunk.line_ends;
     const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], lfs);
     const std::uint64_t columns = lfs ^ record_ends;  // the columns' line ends
@@ -224,63 +292,43 @@ struct RecordBuilder {
     const std::uint64_t declined =
         endsIn<Wide, kDeclinedSet>(kWide.declined_ends, lfs, record_ends, columns);
     if ((declined & empty) != 0) return false;
-    edit.columns = columns;
-    edit.pads = endsIn<Wide, kPaddedSet>(kWide.padded_ends, lfs, record_ends, columns) & empty;
-    edit.kept = record_ends;
+    const std::uint64_t pads =
+        endsIn<Wide, kPaddedSet>(kWide.padded_ends, lfs, record_ends, columns) & empty;
     line = kWide.line_after[line + static_cast<unsigned>(std::popcount(lfs))];
     KAVRO2CSV_INVARIANT(line < Shape.lines_per_entry);
+    if constexpr (kEnds == WideLineEnds::kCrLf && records::recordEndIsCrLf<Shape>()) {
+      const std::uint64_t merged = columns & ~pads;
+      out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
+      if (record_ends != 0) {
+        const std::size_t last_end = scan::lastHit(record_ends);
+        entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(merged >> last_end);
+      }
+    } else {
+      const Kinds kinds{lfs, chunk.lone, columns, pads};
+      if (kEnds == WideLineEnds::kSomeAlone && chunk.lone == lfs) {
+        out = copyEditing<Wide, true>(chunk.bytes, kinds);
+      } else {
+        out = copyEditing<Wide, false>(chunk.bytes, kinds);
+      }
+      if (record_ends != 0) {
+        const std::size_t last_end = scan::lastHit(record_ends);
+        const std::uint64_t grows = kinds.of<records::kindsMoving(kPoints, 1)>() >> last_end >> 1;
+        const std::uint64_t shrinks = kinds.of<records::kindsMoving(kPoints, -1)>() >> last_end >> 1;
+        entry = out - (scan::kWideChunkSize - 1 - last_end) - std::popcount(grows) +
+                std::popcount(shrinks);
+      }
+    }
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
     return true;
   }
 
-  // A chunk of joinCrLfChunk() with pads or LFs alone was copied, up to
-  // `out`, and `records_before` are the record ends of the chunks taken
-  // since the last with either. The entry starts past this chunk's last
-  // record end, if it had one: the bytes after that end were copied as they
-  // stand, but for one byte less for each column among them with a CR LF not
-  // padded, and one more for each LF alone padded or ending a record. If it
-  // had none, a record that ended in a chunk before it is found again from
-  // where this chunk began, by the same reckoning as at a run's end, since
-  // such chunks must not come between the record end found again and where
-  // the search starts.
+  // Ends a run of wide chunks, given the LFs of the last one it took (as
+  // translateBlock()'s LineSink says). Past the last LF the chunk was copied
+  // as it stands: the line's text starts there. A line with no line end in
+  // that chunk has text, and the builder does not look further back for
+  // where it starts.
   template <typename Wide>
-  [[gnu::always_inline]] void tookCrLfChunk(const CrLfChunk& chunk, const CrLfEdit& edit,
-                                            std::uint64_t records_before) {
-    const std::uint64_t record_ends = edit.kept;
-    const std::uint64_t joined = (edit.columns ^ edit.pads) & ~chunk.lone;
-    const std::uint64_t widened = (record_ends | edit.pads) & chunk.lone;
-    if (record_ends != 0) {
-      const std::size_t last_end = scan::lastHit(record_ends);
-      entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(joined >> last_end) -
-              std::popcount(widened >> last_end >> 1);
-    } else if (records_before != 0) {
-      // No record end here: the chunk began `popcount` lines back, at the
-      // `out` it was copied to.
-      const std::size_t line_before =
-          line - static_cast<std::size_t>(std::popcount(chunk.line_ends));
-      char* const out_before =
-          out - (scan::kWideChunkSize - std::popcount(joined) + std::popcount(widened));
-      entry = out_before - afterLastRecordEnd<Wide>(chunk.bytes, line_before);
-    }
-    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
-  }
-
-  // Ends a run of wide chunks that ended before `end` in the book, given the
-  // LFs of the last one it took and the record ends of those it took since
-  // the last with pads (as translateBlock()'s LineSink says).
-  //
-  // If a record ended in one of those, the last such end is the LF that
-  // `line` LFs follow, all of them columns', joined: it is found again in
-  // the book, going back from `end`, most often in the last chunk. Past the
-  // last LF the chunk was copied as it stands: the line's text starts there.
-  // A line with no line end in that chunk has text, and the builder does not
-  // look further back for where it starts.
-  template <typename Wide>
-  [[gnu::always_inline]] void endCrLfRun(const char* end, std::uint64_t last_line_ends,
-                                         std::uint64_t records_since) {
-    if (records_since != 0) entry = out - afterLastRecordEnd<Wide>(end, line);
-    // What the wide loop handed over: the record end found again is one
-    // written, and the current line starts after it.
-    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
+  [[gnu::always_inline]] void endRun(std::uint64_t last_line_ends) {
     if (last_line_ends != 0) {
       column = out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends));
     } else if (!lineIsEmpty()) {
@@ -289,6 +337,46 @@ struct RecordBuilder {
   }
 
  private:
+  // A wide chunk's line ends by their kind (scan/edit.h): all of them, those
+  // alone, the columns' and the padded columns'.
+  struct Kinds {
+    std::uint64_t lfs;
+    std::uint64_t alone;
+    std::uint64_t columns;
+    std::uint64_t pads;
+
+    // The line ends of one kind; a padded one is a column's.
+    template <unsigned kKind>
+    [[gnu::always_inline]] std::uint64_t ofKind() const {
+      std::uint64_t mask = lfs & ((kKind & scan::kAlone) != 0 ? alone : ~alone);
+      if constexpr ((kKind & records::kColumnKind) == 0) return mask & ~columns;
+      return mask & columns & ((kKind & records::kPadKind) != 0 ? pads : ~pads);
+    }
+
+    // The line ends of the kinds whose bits `kKinds` has; a kind without
+    // kColumnKind and with kPadKind never stands anywhere.
+    template <unsigned kKinds>
+    [[gnu::always_inline]] std::uint64_t of() const {
+      return [&]<unsigned... kKind>(std::integer_sequence<unsigned, kKind...>) {
+        return (std::uint64_t{0} | ... |
+                ((kKinds >> kKind & 1) != 0 && ((kKind & records::kColumnKind) != 0 ||
+                                                (kKind & records::kPadKind) == 0)
+                     ? ofKind<kKind>()
+                     : 0));
+      }(std::make_integer_sequence<unsigned, 8>{});
+    }
+  };
+
+  // The chunk at `bytes` copied to `out` by copyEditing(), each line end a
+  // point unless it is copied as it becomes.
+  template <typename Wide, bool kReplaceEvery>
+  [[gnu::always_inline]] char* copyEditing(const char* bytes, const Kinds& kinds) const {
+    constexpr unsigned kCopied = records::kindsCopiedAsTheyBecome(kPoints, kReplaceEvery);
+    const scan::PointsOfChunk points{kinds.lfs & ~kinds.of<kCopied>(), kinds.alone,
+                                     kinds.columns, kinds.pads};
+    return Wide::template copyEditing<kPoints, kReplaceEvery>(out, bytes, points);
+  }
+
   // Whether `at`, within what was written, follows a record's end.
   bool endsARecord(const char* at) const {
     constexpr std::string_view kEnd = Shape.record_end;
@@ -314,25 +402,6 @@ struct RecordBuilder {
   [[gnu::always_inline]] void put(std::string_view bytes) {
     std::memcpy(out, bytes.data(), bytes.size());
     out += bytes.size();
-  }
-
-  // How many bytes were written for the book's bytes after the last record
-  // end before `end`, which lies in a chunk of this run taken without pads
-  // or LFs alone, with only such chunks after it, and which `lines` LFs follow before
-  // `end`: those bytes, less one for each of those LFs, columns' joined.
-  template <typename Wide>
-  [[gnu::always_inline]] static std::size_t afterLastRecordEnd(const char* end, std::size_t lines) {
-    std::size_t wanted = lines + 1;  // the LF wanted, counted back from `end`
-    for (const char* chunk = end - scan::kWideChunkSize;; chunk -= scan::kWideChunkSize) {
-      const std::uint64_t lfs = Wide::classify(chunk, dos::kLf, dos::kCr, dos::kCtrlZ).first;
-      const auto found = static_cast<std::size_t>(std::popcount(lfs));
-      if (found >= wanted) {
-        const std::uint64_t record_end = Wide::deposit(std::uint64_t{1} << (found - wanted), lfs);
-        const std::size_t at = static_cast<std::size_t>(std::countr_zero(record_end));
-        return static_cast<std::size_t>(end - (chunk + at + 1)) - lines;
-      }
-      wanted -= found;
-    }
   }
 
   // The line ends of a chunk that a set of lines (EndSet) holds, given the

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The shape of a record, described once: how many lines an entry has, what
 // each line becomes when it is empty, the joiner between columns and the
-// record's end. The record builder, the wide loop's tables and the test by
-// which it declines a chunk, the output bound per byte of the book and the
+// record's end. The record builder, the wide loop's tables, the edits of its
+// chunks and the test by which it declines a chunk, the output bound per byte of the book and the
 // rule of when an entry is whole are all derived from it (record_builder.h,
 // entry_assembler.h). A shape that the loops cannot build fails to compile,
 // with a message that says why (checkShape below).
@@ -77,9 +77,9 @@ constexpr bool checkShape() {
                 "an entry has from 1 to RecordShape::kMostLines lines");
   static_assert(rulesStopAtLastLine(Shape),
                 "empty_line_becomes names a line past the entry's last one");
-  static_assert(Shape.record_end == dos::kLineEnd,
-                "the wide loop keeps a record's end as the book has it, CR LF: "
-                "another record end needs a wide loop that writes it");
+  static_assert(Shape.record_end.size() >= 1 && Shape.record_end.size() <= 2,
+                "the wide loop writes a record's end of one or two bytes in place of its "
+                "line end");
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "scan/common.h"
+#include "scan/edit.h"
 #include "scan/sse2.h"
 
 #if KAVRO2CSV_SCAN_WIDE
@@ -53,87 +54,72 @@ struct Kernels {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
-  // Copies the 64 bytes at `in` to `out`, making each byte marked in
-  // `marks` kBytes.joiner and, for those also in `pads`, the byte before it
-  // kBytes.pad; the byte before each mark not padded is dropped (for a mark
-  // on the first byte, that is the byte before `out`). Marks stand on
-  // kBytes.marked, each after a kBytes.before, never next to each other.
-  // Returns the end of what it wrote.
+  // Copies the 64 bytes at `in` to `out`, each pair of the points in
+  // `merged` made kEdit.point_becomes alone, each of those in `split`
+  // kEdit.before_becomes and kEdit.point_becomes (edit.h); the two never
+  // share a point, and no two points stand next to each other. Returns the
+  // end of what it wrote.
   //
-  // Each mark not padded is joined with the byte before it: each stretch
-  // between them is copied with one 64-byte store, its surplus overwritten
-  // by what follows, byte i of the chunk going to `to + i`, `to` one less
-  // after each join (an address, not a pointer, since it may stand before
-  // the buffer), and the byte before the mark becomes the joiner. Pads,
-  // which are rare, are written over the copy.
-  template <JoinBytes kBytes>
-  KAVRO2CSV_AVX2 static char* copyJoining(char* out, const char* in, std::uint64_t marks,
-                                          std::uint64_t pads) {
-    const std::uint64_t joins = marks ^ pads;
+  // Each merged pair loses its byte before: each stretch between them is
+  // copied with one 64-byte store, its surplus overwritten by what follows,
+  // byte i of the chunk going to `to + i`, `to` one less after each merge (an
+  // address, not a pointer, since it may stand before the buffer), and the
+  // byte before the point becomes what the pair becomes. Split pairs, which
+  // are rarer, are written over the copy.
+  template <PairEdit kEdit>
+  KAVRO2CSV_AVX2 static char* copyPairs(char* out, const char* in, std::uint64_t merged,
+                                        std::uint64_t split) {
     std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
     std::size_t from = 0;  // the first byte of the chunk not yet copied
     // The last stretch is copied in the loop too, so that `to` is at hand
     // when it ends.
-    for (std::uint64_t left = joins;; left &= left - 1) {
+    for (std::uint64_t left = merged;; left &= left - 1) {
       copyChunk(reinterpret_cast<char*>(to + from), in + from);
       if (left == 0) break;
-      const std::size_t joined = _tzcnt_u64(left);
-      *reinterpret_cast<char*>(to + joined - 1) = kBytes.joiner;
+      const std::size_t point = _tzcnt_u64(left);
+      *reinterpret_cast<char*>(to + point - 1) = kEdit.point_becomes;
       --to;
       // Kept opaque: a compiler that works out `to` after the loop from the
-      // count of joins spends more instructions than the loop kept it with.
-      // Without it, convert_benchmark's AVX2 path ran 0.95-0.96 times as fast
-      // built with g++ 12, and 0.95-1.00 times with clang 14.
+      // count of merges spends more instructions than the loop kept it with.
       asm("" : "+r"(to));
-      from = joined + 1;
+      from = point + 1;
     }
-    for (; pads != 0; pads &= pads - 1) {
-      const unsigned at = static_cast<unsigned>(_tzcnt_u64(pads));
-      char* const padded = out + at - _mm_popcnt_u64(_bzhi_u64(joins, at));
-      padded[-1] = kBytes.pad;
-      padded[0] = kBytes.joiner;
+    for (; split != 0; split &= split - 1) {
+      const unsigned at = static_cast<unsigned>(_tzcnt_u64(split));
+      char* const point = out + at - _mm_popcnt_u64(_bzhi_u64(merged, at));
+      point[-1] = kEdit.before_becomes;
+      point[0] = kEdit.point_becomes;
     }
     return reinterpret_cast<char*>(to + kWideChunkSize);
   }
 
-  // As copyJoining(), where some marks, and some other bytes, in `lone`
-  // stand on kBytes.marked without a kBytes.before before them: a lone mark
-  // is made the joiner, and, padded, the pad is inserted before it; before a
-  // lone byte not marked, kBytes.before is inserted. Every kBytes.marked
-  // byte of the chunk is in `marks`, `lone` or `kept`, those of `kept` after
-  // a kBytes.before and kept as they stand. Each stretch between the points
-  // is copied with one 64-byte store, as in copyJoining(), every
-  // kBytes.marked made the joiner on the way, so that a lone mark not padded
-  // needs nothing more; each other mark or byte of `lone` or `kept` is a
-  // point, which then writes two bytes and moves `to` by what its kind says
-  // (EditPoint). Without kJoinEvery, nothing is made the joiner on the
-  // way, every mark and byte of `lone` is a point and `kept` is not looked
-  // at: cheaper where most marks have a kBytes.before.
-  template <JoinBytes kBytes, bool kJoinEvery>
-  KAVRO2CSV_AVX2 static char* copyEditing(char* out, const char* in, std::uint64_t marks,
-                                          std::uint64_t pads, std::uint64_t lone,
-                                          std::uint64_t kept) {
-    const __m256i marked = _mm256_set1_epi8(kBytes.marked);
-    const __m256i joiner = _mm256_set1_epi8(kBytes.joiner);
+  // Copies the 64 bytes at `in` to `out`, each of the chunk's points written
+  // as its kind's PointEdit says (edit.h). Each stretch between the points
+  // is copied with one 64-byte store, as in copyPairs(), then the point's
+  // bytes are written and `to` moved as its kind says. With kReplaceEvery,
+  // each byte kEdits.every is written as kEdits.becomes on the way. Returns
+  // the end of what it wrote.
+  template <PointEdits kEdits, bool kReplaceEvery>
+  KAVRO2CSV_AVX2 static char* copyEditing(char* out, const char* in, const PointsOfChunk& chunk) {
+    const __m256i every = _mm256_set1_epi8(kEdits.every);
+    const __m256i becomes = _mm256_set1_epi8(kEdits.becomes);
     std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
     std::size_t from = 0;
-    const std::uint64_t points =
-        kJoinEvery ? (marks | lone | kept) & ~(lone & marks & ~pads) : marks | lone;
-    for (std::uint64_t left = points;; left &= left - 1) {
-      if constexpr (kJoinEvery) {
+    for (std::uint64_t left = chunk.points;; left &= left - 1) {
+      if constexpr (kReplaceEvery) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from + 32));
         char* const stretch = reinterpret_cast<char*>(to + from);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(stretch),
-                            _mm256_blendv_epi8(low, joiner, _mm256_cmpeq_epi8(low, marked)));
+                            _mm256_blendv_epi8(low, becomes, _mm256_cmpeq_epi8(low, every)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(stretch + 32),
-                            _mm256_blendv_epi8(high, joiner, _mm256_cmpeq_epi8(high, marked)));
+                            _mm256_blendv_epi8(high, becomes, _mm256_cmpeq_epi8(high, every)));
       } else {
         copyChunk(reinterpret_cast<char*>(to + from), in + from);
       }
       if (left == 0) break;
       const std::size_t at = _tzcnt_u64(left);
-      to = writeEditPoint<kBytes>(to, at, lone, marks, pads);
+      to = writePointEdit<kEdits>(to, at, chunk);
       from = at + 1;
     }
     return reinterpret_cast<char*>(to + kWideChunkSize);

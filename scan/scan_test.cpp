@@ -80,42 +80,19 @@ TEST(ByteScanTest, NarrowKernelsDoWhatPlainLoopsDo) {
   });
 }
 
-// What a wide path's copyJoining() writes, as a plain loop writes it: each
-// byte marked in `joins` dropped, and the byte written before it made the
-// joiner; each byte marked in `pads` made the joiner, and the byte before it
-// the pad.
-std::string expectedJoined(char before, const char* bytes, std::uint64_t joins, std::uint64_t pads,
-                           char joiner, char pad) {
-  std::string out(1, before);
-  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-    if ((joins >> i & 1) != 0) {
-      out.back() = joiner;
-    } else if ((pads >> i & 1) != 0) {
-      out.back() = pad;
-      out += joiner;
-    } else {
-      out += bytes[i];
-    }
-  }
-  return out;
-}
-
-// What copyEditing() writes, as a plain loop writes it: as
-// expectedJoined() for the marks not in `lone`; a lone mark made the joiner,
-// with the pad before it if padded; before a lone byte not marked, `before`.
-std::string expectedEdited(char before_out, const char* bytes, std::uint64_t marks,
-                           std::uint64_t pads, std::uint64_t lone, const scan::JoinBytes& with) {
+// What copyPairs() writes, as a plain loop writes it: each point in
+// `merged` made what its pair becomes, the byte written before it dropped;
+// each in `split` made what its point becomes, the byte before it what that
+// becomes.
+std::string expectedPairs(char before_out, const char* bytes, std::uint64_t merged,
+                          std::uint64_t split, const scan::PairEdit& edit) {
   std::string out(1, before_out);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-    const bool marked = (marks >> i & 1) != 0;
-    const bool padded = (pads >> i & 1) != 0;
-    if ((lone >> i & 1) != 0) {
-      if (padded) out += with.pad;
-      out += marked ? with.joiner : with.before;
-      if (!marked) out += bytes[i];
-    } else if (marked) {
-      out.back() = padded ? with.pad : with.joiner;
-      if (padded) out += with.joiner;
+    if ((merged >> i & 1) != 0) {
+      out.back() = edit.point_becomes;
+    } else if ((split >> i & 1) != 0) {
+      out.back() = edit.before_becomes;
+      out += edit.point_becomes;
     } else {
       out += bytes[i];
     }
@@ -123,32 +100,66 @@ std::string expectedEdited(char before_out, const char* bytes, std::uint64_t mar
   return out;
 }
 
-// copyEditing() on a chunk with `marks`, `pads`, `lone` and `kept` put in
-// place: the marked byte on each, and nowhere else, the byte before each
-// that is not lone.
-template <typename Wide, scan::JoinBytes kBytes, bool kJoinEvery>
-void checkEditing(const char* bytes, std::uint64_t marks, std::uint64_t pads, std::uint64_t lone,
-                  std::uint64_t kept) {
-  char edited[scan::kWideChunkSize + scan::kSlack];
-  std::memcpy(edited, bytes, sizeof edited);
+// What copyEditing() writes, as a plain loop writes it: each point's kind's
+// bytes in place of it (alone) or of it and the byte written before it, as
+// many as its move says; every other byte as it stands, or, replaced on the
+// way, as `becomes`.
+std::string expectedEdited(char before_out, const char* bytes, const scan::PointsOfChunk& chunk,
+                           const scan::PointEdits& edits, bool replace_every) {
+  std::string out(1, before_out);
   for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-    if (edited[i] == kBytes.marked) edited[i] = 'y';
+    if ((chunk.points >> i & 1) == 0) {
+      out += replace_every && bytes[i] == edits.every ? edits.becomes : bytes[i];
+      continue;
+    }
+    const bool alone = (chunk.alone >> i & 1) != 0;
+    const unsigned kind = (alone ? scan::kAlone : 0) | (chunk.kind_2 >> i & 1) << 1 |
+                          static_cast<unsigned>(chunk.kind_1 >> i & 1);
+    const scan::PointEdit& edit = edits.of_kind[kind];
+    if (alone) {
+      out += edit.first;
+      if (edit.move == 1) out += edit.second;
+    } else {
+      out.back() = edit.first;
+      if (edit.move == 0) out += edit.second;
+    }
   }
-  for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-    if (((marks | lone | kept) >> i & 1) == 0) continue;
-    edited[i] = kBytes.marked;
-    if (i > 0 && (lone >> i & 1) == 0) edited[i - 1] = kBytes.before;
-    if (i > 0 && (lone >> i & 1) != 0 && edited[i - 1] == kBytes.before) edited[i - 1] = 'x';
-  }
+  return out;
+}
+
+// Edits of each kind: a pair becomes one byte or two, a point alone one or
+// two, each of its own bytes.
+constexpr scan::PointEdits kSomeEdits{{{'a', 'A', -1},
+                                       {'b', 'B', 0},
+                                       {'c', 'C', -1},
+                                       {'d', 'D', 0},
+                                       {'e', 'E', 0},
+                                       {'f', 'F', 1},
+                                       {'g', 'G', 0},
+                                       {'h', 'H', 1}},
+                                      '\n',
+                                      ';'};
+constexpr scan::PointEdits kOtherEdits{{{'\r', '\n', 0},
+                                        {'-', ',', 0},
+                                        {',', ',', -1},
+                                        {' ', ',', 0},
+                                        {'\r', '\n', 1},
+                                        {'+', '+', 0},
+                                        {',', ',', 0},
+                                        {' ', ',', 1}},
+                                       '\n',
+                                       ','};
+
+template <typename Wide, scan::PointEdits kEdits, bool kReplaceEvery>
+void checkEditing(const char* bytes, const scan::PointsOfChunk& chunk) {
   char room[4 * scan::kWideChunkSize];
   char* out = room + scan::kWideChunkSize;
-  out[-1] = kBytes.before;
-  const char* end =
-      Wide::template copyEditing<kBytes, kJoinEvery>(out, edited, marks, pads, lone, kept);
+  out[-1] = '<';
+  const char* end = Wide::template copyEditing<kEdits, kReplaceEvery>(out, bytes, chunk);
   ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
-            expectedEdited(kBytes.before, edited, marks, pads, lone, kBytes))
-      << "marks " << marks << ", pads " << pads << ", lone " << lone << ", kept " << kept
-      << (kJoinEvery ? ", every mark joined on the way" : "");
+            expectedEdited('<', bytes, chunk, kEdits, kReplaceEvery))
+      << "points " << chunk.points << ", alone " << chunk.alone << ", kinds " << chunk.kind_2
+      << " " << chunk.kind_1 << (kReplaceEvery ? ", replacing on the way" : "");
 }
 
 template <typename Wide>
@@ -168,62 +179,55 @@ void checkWideKernels() {
           << "chunk at " << at;
     }
 
-    // Joins and pads where CR LFs would put them: marks anywhere but next to
-    // each other, the first byte among them, each on an LF after a CR.
+    // Pairs merged and split where CR LFs would put them: points anywhere
+    // but next to each other, the first byte among them, each on an LF after
+    // a CR.
     for (int round = 0; round < 3; ++round) {
-      std::uint64_t marks =
+      std::uint64_t points =
           round == 0 ? plainMask(bytes, 64, [](char b) { return b == '\n'; }) : random() & random();
-      if (round == 2) marks |= 1;
-      marks &= ~(marks << 1);
-      std::uint64_t pads = round == 0 ? 0 : marks & random();
-      const std::uint64_t joins = marks & ~pads;  // the marks not padded
-      char marked[scan::kWideChunkSize + scan::kSlack];
-      std::memcpy(marked, bytes, sizeof marked);
+      if (round == 2) points |= 1;
+      points &= ~(points << 1);
+      const std::uint64_t split = round == 0 ? 0 : points & random();
+      const std::uint64_t merged = points & ~split & (round == 1 ? random() : ~0ull);
+      char paired[scan::kWideChunkSize + scan::kSlack];
+      std::memcpy(paired, bytes, sizeof paired);
       for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
-        if ((marks >> i & 1) == 0) continue;
-        marked[i] = '\n';
-        if (i > 0) marked[i - 1] = '\r';
+        if ((points >> i & 1) == 0) continue;
+        paired[i] = '\n';
+        if (i > 0) paired[i - 1] = '\r';
       }
 
       char room[4 * scan::kWideChunkSize];
       char* out = room + scan::kWideChunkSize;
       out[-1] = '\r';
-      const char joiner = at % 3 == 0 ? ',' : ';';
+      constexpr scan::PairEdit kCommas{'\r', '\n', ',', ' '};
+      constexpr scan::PairEdit kOthers{'\r', '\n', ';', '-'};
       const char* end = at % 3 == 0
-                            ? Wide::template copyJoining<scan::JoinBytes{'\n', '\r', ',', ' '}>(
-                                  out, marked, marks, pads)
-                            : Wide::template copyJoining<scan::JoinBytes{'\n', '\r', ';', '-'}>(
-                                  out, marked, marks, pads);
+                            ? Wide::template copyPairs<kCommas>(out, paired, merged, split)
+                            : Wide::template copyPairs<kOthers>(out, paired, merged, split);
       ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
-                expectedJoined('\r', marked, joins, pads, joiner, at % 3 == 0 ? ' ' : '-'))
-          << "chunk at " << at << ", joins " << joins << ", pads " << pads;
+                expectedPairs('\r', paired, merged, split, at % 3 == 0 ? kCommas : kOthers))
+          << "chunk at " << at << ", merged " << merged << ", split " << split;
     }
   }
-  // Edits where CR LFs and LFs alone would put them: points anywhere, the
-  // first byte among them, those with a CR before them never next to
-  // another, some of them kept; of the lone ones, some marked and padded,
-  // the others inserted before.
+  // Point edits of every kind: points anywhere, the first byte among them,
+  // those not alone never right after another point; some bytes that are
+  // replaced on the way among the others.
   char bytes[scan::kWideChunkSize + scan::kSlack] = {};
   for (int round = 0; round < 3000; ++round) {
     chunks.copy(bytes, scan::kWideChunkSize, round * scan::kWideChunkSize % chunks.size());
+    for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+      if (random() % 5 == 0) bytes[i] = '\n';
+    }
     std::uint64_t points = random() & (round % 3 == 0 ? ~0ull : random());
     if (round % 5 == 0) points |= 1;
-    const std::uint64_t lone = points & (round % 4 == 0 ? ~0ull : random());
-    const std::uint64_t after_cr = points & ~lone & ~(points << 1);
-    const std::uint64_t kept = after_cr & (round % 3 == 1 ? 0 : random());
-    const std::uint64_t marks = (after_cr & ~kept) | (lone & (round % 7 == 0 ? 0 : random()));
-    const std::uint64_t pads = marks & (round % 2 == 0 ? 0 : random());
-    if (round % 2 == 0) {
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, true>(bytes, marks, pads, lone,
-                                                                      kept);
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ',', ' '}, false>(bytes, marks, pads, lone,
-                                                                       kept);
-    } else {
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, true>(bytes, marks, pads, lone,
-                                                                      kept);
-      checkEditing<Wide, scan::JoinBytes{'\n', '\r', ';', '-'}, false>(bytes, marks, pads, lone,
-                                                                       kept);
-    }
+    const std::uint64_t alone = points & (round % 4 == 0 ? ~0ull : random());
+    points &= alone | ~(points << 1);
+    const scan::PointsOfChunk chunk{points, alone, points & random(), points & random()};
+    checkEditing<Wide, kSomeEdits, true>(bytes, chunk);
+    checkEditing<Wide, kSomeEdits, false>(bytes, chunk);
+    checkEditing<Wide, kOtherEdits, true>(bytes, chunk);
+    checkEditing<Wide, kOtherEdits, false>(bytes, chunk);
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {
@@ -236,8 +240,8 @@ void checkWideKernels() {
   }
 }
 
-// Each wide path this processor has classifies, deposits, joins and edits
-// 64 bytes as plain loops do.
+// Each wide path this processor has classifies, deposits and edits 64
+// bytes as plain loops do.
 TEST(ByteScanTest, WideKernelsDoWhatPlainLoopsDo) {
   forEachPath([](ScanPath path) {
 #if KAVRO2CSV_SCAN_WIDE

@@ -16,20 +16,17 @@
 // - the byte loop takes what the narrow loop finds awkward (a run of CRs);
 //   these two alone take a line, and stop at its LF;
 // - the wide loop (AVX2, AVX-512) takes 64-byte chunks whose every CR comes
-//   right before an LF and that hold no Ctrl-Z: the sink decides which line
-//   ends close columns (the CR goes, the LF becomes its joiner), which of
-//   those are padded (the CR becomes its pad) and which stay CR LF, and the
-//   chunk is copied so in one go. An LF alone is a line end as a CR LF is,
-//   and becomes what the CR LF would: the joiner, the pad and the joiner, or
-//   CR LF. Other chunks go the narrow way, on the wide path's narrow
-//   kernels.
+//   right before an LF and that hold no Ctrl-Z, and hands each to the sink,
+//   which copies it to `out` as it edits it, by the wide path's kernels (a
+//   CR LF is dropped or changed as the sink's line end needs), or declines
+//   it; other chunks go the narrow way, on the wide path's narrow kernels.
 //
 // A CR LF may straddle two wide chunks: the CR is the last byte of one, the
-// LF the first of the next. The wide loop alone deals with it: the CR is
-// copied as it stands, and then the next chunk drops it or pads it
-// (copyJoining() edits the byte before `out` for a mark on its first byte)
-// or keeps it, or, if the next chunk goes the narrow way, the CR is taken
-// back out, since that way drops it itself.
+// LF the first of the next. The sink copies such a CR as it stands, and the
+// next chunk's edit may change it or drop it (scan/edit.h: the byte before a
+// point on the first byte is the last one written); if the next chunk goes
+// the narrow way, the wide loop takes the CR back out, since that way drops
+// it itself.
 #pragma once
 
 #include <concepts>
@@ -76,25 +73,21 @@ concept TextSink = requires(Sink sink) {
 // endLine() adds, and whatever lies past the bytes written is scratch.
 // lineIsEmpty() says that no text of the current line has been taken yet.
 //
-// Wide chunks come in runs. joinCrLfChunk<Wide>(chunk, edit) is given a
-// chunk's line ends as a CrLfChunk; it says in a CrLfEdit what becomes of
-// each line end, or returns false to decline the chunk. The chunk is then
-// copied to `out`, each column's line end one byte (kJoiner) or, padded, two
-// (kPad, kJoiner), every other line end CR LF, and every other byte as it
-// stands. If it had pads or LFs alone, tookCrLfChunk<Wide>(chunk, edit,
-// kept) is told so, `out` past it, with the line ends kept (or-ed) in the
-// chunks taken since the last that had either. endCrLfRun<Wide>(end,
-// last_line_ends, kept) ends a run, `out` past
-// it, given where its chunks end in the book, the line ends of the last
-// chunk taken (if the run took none, an LF on the byte before it if
-// lineIsEmpty() was true then, else none) and those kept likewise. A sink
-// that keeps nothing chunk by chunk works out from them, and from the book's
-// bytes, what it needs. All are given the wide path's kernels
-// (scan/kernels.h). For example, at an entry's first line, "A\r\nB\r\nC\r\n"
-// has LFs at bytes 2, 5 and 8; RecordBuilder makes the first two columns,
-// and the chunk is copied as "A,B,C\r\n"; "\r\nB\r\nC\r\n" has its first LF
-// padded too, and is copied as " ,B,C\r\n".
-struct CrLfChunk {
+// Wide chunks come in runs, each handed over as a WideChunk.
+// editChunk<Wide, kEnds>(chunk) either copies the chunk to `out`, moving
+// `out` past it, by the wide path's kernels (scan/kernels.h), with each of
+// its line ends as the sink needs it, every CR last in the chunk as it stands
+// and every other byte of text as it stands; or returns false, writing
+// nothing, to decline it. kEnds says whether every line end of the chunk is a
+// CR LF. endRun<Wide>(last_line_ends) says that the run ended here, `out`
+// past it, with the LFs of the last chunk it took (if it took none, an LF on
+// the byte before it if lineIsEmpty() was true then, else none): past the
+// last of them, the line's text was copied as it stands.
+//
+// For example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at
+// bytes 2, 5 and 8; RecordBuilder copies it as "A,B,C\r\n", and
+// "\r\nB\r\nC\r\n" as " ,B,C\r\n", its first line padded.
+struct WideChunk {
   // Where the chunk's 64 bytes stand in the book.
   const char* bytes;
   // The chunk's LFs, bit i for byte i.
@@ -105,28 +98,21 @@ struct CrLfChunk {
   std::uint64_t lone;
 };
 
-// What becomes of a wide chunk's CR LFs, by their LFs.
-struct CrLfEdit {
-  // Columns' line ends: the CR goes, the LF becomes kJoiner.
-  std::uint64_t columns;
-  // Those of them that are padded: the CR becomes kPad instead.
-  std::uint64_t pads;
-  // The others, which stay as they stand.
-  std::uint64_t kept;
-};
+// Whether a wide chunk's line ends are all CR LF, or some of them LFs alone.
+enum class WideLineEnds { kCrLf, kSomeAlone };
 
 template <typename Sink>
-concept LineSink = TextSink<Sink> &&
-    requires(Sink sink, const CrLfChunk& chunk, std::uint64_t mask, CrLfEdit& edit) {
+concept LineSink = TextSink<Sink> && requires(Sink sink, const WideChunk& chunk, std::uint64_t mask) {
   requires !translation::kTakesOneLine<Sink>;
-  { Sink::kJoiner } -> std::convertible_to<char>;
-  { Sink::kPad } -> std::convertible_to<char>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
-  { sink.template joinCrLfChunk<translation::AnyWideKernels>(chunk, edit) } -> std::same_as<bool>;
-  sink.template tookCrLfChunk<translation::AnyWideKernels>(chunk, edit, mask);
-  sink.template endCrLfRun<translation::AnyWideKernels>(static_cast<const char*>(nullptr), mask,
-                                                        mask);
+  {
+    sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kCrLf>(chunk)
+  } -> std::same_as<bool>;
+  {
+    sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kSomeAlone>(chunk)
+  } -> std::same_as<bool>;
+  sink.template endRun<translation::AnyWideKernels>(mask);
 };
 
 namespace translation {
@@ -214,14 +200,9 @@ template <typename Narrow, LineSink Sink>
   return translateChunk<Narrow>(in + scan::kChunkSize, sink);
 }
 
-// What a wide chunk's marks stand on, and what the sink makes of them.
-template <LineSink Sink>
-inline constexpr scan::JoinBytes kJoinBytes{dos::kLf, dos::kCr, Sink::kJoiner, Sink::kPad};
-static_assert(scan::joinBytesCanBeTold({dos::kLf, dos::kCr, 0, 0}));
-
-// The wide loop: runs of CR LF chunks go to the sink whole, and runs of
-// chunks with LFs alone after them, the rest the narrow way, which ends at
-// the block's sentinel.
+// The wide loop: runs of chunks whose every line end is a CR LF, and runs
+// of chunks with LFs alone, go to the sink; the rest the narrow way, which
+// ends at the block's sentinel.
 template <typename Wide, LineSink Sink>
 [[gnu::always_inline]] inline const char* translateWide(const char* in, Sink& block_sink) {
   constexpr unsigned kLastByte = scan::kWideChunkSize - 1;
@@ -239,8 +220,6 @@ template <typename Wide, LineSink Sink>
     // far counts as an LF on the last byte before it.
     std::uint64_t last_line_ends = sink.lineIsEmpty() ? std::uint64_t{1} << kLastByte : 0;
     for (;;) {
-      // The line ends kept as they stand since the last chunk with pads.
-      std::uint64_t kept = 0;
       // A run of chunks whose every line end is a CR LF.
       for (;; in += scan::kWideChunkSize) {
         const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
@@ -248,27 +227,12 @@ template <typename Wide, LineSink Sink>
         const std::uint64_t line_ends = masks.first;
         // Every LF after a CR, and every CR before an LF.
         if (((masks.second << 1) | cr_carried) != line_ends) break;
-        const CrLfChunk chunk{in, line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1)),
-                              0};
-        CrLfEdit edit;
-        if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
-        // A column's LF at the chunk's first byte drops the CR carried from
-        // the chunk before, last in `out`, or makes it the pad. Chunks with
-        // pads, rare, are copied apart, so that the others pay nothing for
-        // them.
-        if (edit.pads == 0) [[likely]] {
-          sink.out = Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, 0);
-          kept |= edit.kept;
-        } else {
-          sink.out =
-              Wide::template copyJoining<kJoinBytes<Sink>>(sink.out, in, edit.columns, edit.pads);
-          sink.template tookCrLfChunk<Wide>(chunk, edit, kept);
-          kept = 0;
-        }
+        const WideChunk chunk{in, line_ends,
+                              (line_ends << 2) | (last_line_ends >> (kLastByte - 1)), 0};
+        if (!sink.template editChunk<Wide, WideLineEnds::kCrLf>(chunk)) break;
         cr_carried = masks.second >> kLastByte;
         last_line_ends = line_ends;
       }
-      sink.template endCrLfRun<Wide>(in, last_line_ends, kept);
       // Then a run of chunks with LFs alone, each CR still right before an
       // LF, in a loop of its own so that the one above keeps its registers.
       // An LF alone ends an empty line one byte after another.
@@ -280,30 +244,19 @@ template <typename Wide, LineSink Sink>
         const std::uint64_t after_cr = (masks.second << 1) | cr_carried;
         const std::uint64_t lone = line_ends & ~after_cr;
         if (lone == 0 || (after_cr & ~line_ends) != 0) break;
-        const CrLfChunk chunk{
+        const WideChunk chunk{
             in, line_ends,
             (((line_ends << 2) | (last_line_ends >> (kLastByte - 1))) & after_cr) |
                 (((line_ends << 1) | (last_line_ends >> kLastByte)) & lone),
             lone};
-        CrLfEdit edit;
-        if (!sink.template joinCrLfChunk<Wide>(chunk, edit)) break;
-        // A chunk of LFs alone, as in a book of them, has each LF made the
-        // joiner on the way; others have their CR LFs' marks edited apart.
-        if (after_cr == 0) {
-          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, true>(sink.out, in, edit.columns,
-                                                                        edit.pads, lone, 0);
-        } else {
-          sink.out = Wide::template copyEditing<kJoinBytes<Sink>, false>(
-              sink.out, in, edit.columns, edit.pads, lone, edit.kept);
-        }
-        sink.template tookCrLfChunk<Wide>(chunk, edit, 0);
+        if (!sink.template editChunk<Wide, WideLineEnds::kSomeAlone>(chunk)) break;
         cr_carried = masks.second >> kLastByte;
         last_line_ends = line_ends;
       }
       if (in == lone_run) break;  // the chunk goes the narrow way
-      sink.template endCrLfRun<Wide>(in, last_line_ends, 0);
     }
-    // The kernel copied the chunk's last CR as it stands, last in `out`.
+    sink.template endRun<Wide>(last_line_ends);
+    // The sink copied the chunk's last CR as it stands, last in `out`.
     KAVRO2CSV_INVARIANT(cr_carried == 0 || sink.out[-1] == dos::kCr);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
     block_sink = sink;

@@ -19,23 +19,20 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every line end written as LF: in wide chunks, each CR LF is joined into
-// its CR, which becomes the LF.
+// Every line end written as LF: in wide chunks, each CR LF is merged into
+// its LF, and an LF alone copied as it stands.
 struct LineFeedSink {
-  static constexpr char kJoiner = '\n';
-  static constexpr char kPad = ' ';  // never written: no line end is padded
+  static constexpr scan::PairEdit kToLf{'\r', '\n', '\n', '\n'};
   char* out;
   void endLine() { *out++ = '\n'; }
   bool lineIsEmpty() const { return false; }
-  template <typename Wide>
-  bool joinCrLfChunk(const CrLfChunk& chunk, CrLfEdit& edit) {
-    edit = {chunk.line_ends, 0, 0};
+  template <typename Wide, WideLineEnds>
+  bool editChunk(const WideChunk& chunk) {
+    out = Wide::template copyPairs<kToLf>(out, chunk.bytes, chunk.line_ends & ~chunk.lone, 0);
     return true;
   }
   template <typename Wide>
-  void tookCrLfChunk(const CrLfChunk&, const CrLfEdit&, std::uint64_t) {}
-  template <typename Wide>
-  void endCrLfRun(const char*, std::uint64_t, std::uint64_t) {}
+  void endRun(std::uint64_t) {}
 };
 static_assert(LineSink<LineFeedSink>);
 

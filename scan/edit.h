@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The edits a wide path's kernels apply as they copy a 64-byte chunk, said
+// in bytes and bit masks alone (bit i for byte i): the caller works out an
+// edit for each chunk, the kernels only carry it out.
+//
+// An edit is made at points. A point is a byte that the edit changes, and
+// with it, unless the point stands alone, the byte before it: for a point on
+// the chunk's first byte, the last byte written before the chunk, which the
+// edit may then change or drop. Every byte that is not part of a point is
+// copied as it stands.
+//
+// - copyPairs() takes points that are pairs, each of the byte PairEdit::before
+//   followed by PairEdit::point: a merged pair becomes one byte, a split one
+//   two, as PairEdit says.
+// - copyEditing() takes points of eight kinds, each written as its PointEdit
+//   says: any byte before them, pairs or points alone, and any of up to two
+//   bytes in their place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kavro::scan {
+
+// What copyPairs() makes of a pair, `before` then `point`, which differ in
+// their low four bits and are below 0x80: a merged pair becomes
+// `point_becomes`; a split one `before_becomes` then `point_becomes`.
+struct PairEdit {
+  char before;
+  char point;
+  char point_becomes;
+  char before_becomes;
+};
+
+constexpr bool pairBytesCanBeTold(const PairEdit& edit) {
+  return static_cast<unsigned char>(edit.point) < 0x80 &&
+         static_cast<unsigned char>(edit.before) < 0x80 && (edit.point & 15) != (edit.before & 15);
+}
+
+// What copyEditing() writes for a point of one kind: `first` and `second`,
+// from where the byte before the point goes (for a point alone, from where
+// the point goes). The second is overwritten by what follows unless `move`
+// keeps it; `move` is how far the rest of the chunk then goes from where it
+// stands in the book: -1 for a pair that becomes one byte, 1 for a point
+// alone that becomes two.
+struct PointEdit {
+  char first;
+  char second;
+  int move;
+};
+
+// A point's kind, by its bits in three masks: 4 when it stands alone, plus 2
+// for its bit in the first of the caller's two masks, plus 1 for the second.
+inline constexpr unsigned kAlone = 4;
+
+// What copyEditing() writes at each kind of point; and, with its
+// kReplaceEvery, the byte `every` that it writes as `becomes` wherever it
+// copies it, so that points that become just that need no point of their
+// own.
+struct PointEdits {
+  PointEdit of_kind[8];
+  char every;
+  char becomes;
+};
+
+// Where a chunk's points stand, and the masks of their kinds.
+struct PointsOfChunk {
+  std::uint64_t points;
+  std::uint64_t alone;
+  std::uint64_t kind_2;
+  std::uint64_t kind_1;
+};
+
+// Writes the edit of the point at `at` of a chunk whose byte i goes to
+// `to + i`, by its kind; returns where the rest of the chunk then goes. Both
+// wide kernels call it in their loops.
+template <PointEdits kEdits>
+[[gnu::always_inline]] inline std::uintptr_t writePointEdit(std::uintptr_t to, std::size_t at,
+                                                            const PointsOfChunk& chunk) {
+  const unsigned alone = static_cast<unsigned>(chunk.alone >> at & 1);
+  const unsigned kind = alone << 2 | static_cast<unsigned>(chunk.kind_2 >> at & 1) << 1 |
+                        static_cast<unsigned>(chunk.kind_1 >> at & 1);
+  char* const first = reinterpret_cast<char*>(to + at - 1 + alone);
+  first[0] = kEdits.of_kind[kind].first;
+  first[1] = kEdits.of_kind[kind].second;
+  return to + static_cast<std::uintptr_t>(kEdits.of_kind[kind].move);
+}
+
+}  // namespace kavro::scan
