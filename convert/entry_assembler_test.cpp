@@ -274,12 +274,15 @@ TEST(EntryAssemblerTest, UnfinishedEntryRightAfterARecordIsLeftOut) {
   for (const char* ending : {"\r\n", "\n"}) {
     for (const char* unfinished_ending : {"\r\n", "\n"}) {
       for (std::size_t shift = 0; shift < scan::kWideChunkSize; ++shift) {
-        std::string book = std::string(shift, 'x') + ending + "b" + ending + "c" + ending;
-        for (int i = 0; i < 20; ++i) {
-          book += "first" + std::to_string(i) + ending + "s" + ending + "t" + ending;
-        }
-        book += std::string(unfinished_ending) + "u" + unfinished_ending;
         forEachShape([&](const RecordShape& shape, auto convertTo) {
+          // Whole entries of the shape's lines, the unfinished one after them.
+          std::string book = std::string(shift, 'x') + ending;
+          for (std::size_t line = 1; line < shape.lines_per_entry; ++line) book += "b"s + ending;
+          for (int i = 0; i < 20; ++i) {
+            book += "first" + std::to_string(i) + ending;
+            for (std::size_t line = 1; line < shape.lines_per_entry; ++line) book += "s"s + ending;
+          }
+          book += std::string(unfinished_ending) + "u" + unfinished_ending;
           const std::string csv = model::csv(book, shape);
           forEachWay({TextReader::kBlockSize}, [&](const Way& way) {
             Conversion got = convertTo(book, {.way = way});

@@ -30,6 +30,24 @@ inline constexpr RecordShape kFourLines{
     .record_end = dos::kLineEnd,
 };
 
+// The tool's shape with records that end in an LF alone: the wide loop
+// drops the CR of a record's CR LF, and keeps an LF alone as it stands.
+inline constexpr RecordShape kLineFeedRecords{
+    .lines_per_entry = 3,
+    .empty_line_becomes = {" ", " ", ""},
+    .joiner = ',',
+    .record_end = "\n",
+};
+
+// Each column padded with a byte of its own: the wide loop pads the first
+// with its pad, and declines a chunk where the second ends empty.
+inline constexpr RecordShape kPadOfEachColumn{
+    .lines_per_entry = 3,
+    .empty_line_becomes = {"_", "-", ""},
+    .joiner = '\t',
+    .record_end = dos::kLineEnd,
+};
+
 // check.template operator()<Shape>(name) for the tool's own shape and the
 // others above, `name` saying which.
 template <typename Check>
@@ -37,6 +55,8 @@ void forEachShape(Check check) {
   check.template operator()<kRecordShape>("the tool's record shape");
   check.template operator()<kPaddedLastLine>("record shape: the last line padded too");
   check.template operator()<kFourLines>("record shape: four lines");
+  check.template operator()<kLineFeedRecords>("record shape: records end in an LF");
+  check.template operator()<kPadOfEachColumn>("record shape: a pad for each column");
 }
 
 }  // namespace kavro::testing
