@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The one translation of raw DOS text, many bytes at a time, on the scanning
-// path it is given: translateBlock() takes a block into a LineSink, such as
-// the record builder; translateLine() takes one line, such as a name.
+// path it is given: translateBlock() takes a block into a LineSink, which
+// makes of each line end what it needs; translateLine() takes one line, such
+// as a name.
 //
 // The rules: the text ends at its first Ctrl-Z, every CR is dropped, every
 // other byte is kept, and an LF ends a line. Text goes to `sink.out`; the
@@ -84,9 +85,9 @@ concept TextSink = requires(Sink sink) {
 // the byte before it if lineIsEmpty() was true then, else none): past the
 // last of them, the line's text was copied as it stands.
 //
-// For example, at an entry's first line, "A\r\nB\r\nC\r\n" has LFs at
-// bytes 2, 5 and 8; RecordBuilder copies it as "A,B,C\r\n", and
-// "\r\nB\r\nC\r\n" as " ,B,C\r\n", its first line padded.
+// For example, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5 and 8; a sink that
+// ends every line with a TAB drops each CR and copies the chunk as
+// "A\tB\tC\t".
 struct WideChunk {
   // Where the chunk's 64 bytes stand in the book.
   const char* bytes;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The bytes of DOS text, named once for the text streams, the translator and
-// the record builder.
+// whoever takes the text.
 //
 // The scanning kernels know none of them: they are given the bytes to look
 // for.
@@ -14,8 +14,7 @@ inline constexpr char kCr = '\r';     // dropped wherever it stands
 inline constexpr char kLf = '\n';     // ends a line
 inline constexpr char kCtrlZ = 0x1a;  // ends the text
 
-// How a DOS line ends: CR LF. The writer ends every line so, and a record
-// ends so (convert/record_shape.h).
+// How a DOS line ends: CR LF. The writer ends every line so.
 inline constexpr char kCrLf[] = {kCr, kLf};
 inline constexpr std::string_view kLineEnd(kCrLf, sizeof kCrLf);
 
