@@ -175,13 +175,17 @@ constexpr unsigned kindsCopiedAsTheyBecome(const scan::PointEdits& edits, bool r
   return kinds;
 }
 
-// The kinds whose edit moves the rest of the chunk by `move`.
-constexpr unsigned kindsMoving(const scan::PointEdits& edits, int move) {
-  unsigned kinds = 0;
+// Whether each line end that is not a record's moves the rest of its chunk
+// by one byte more when alone, and by one byte less when a column's merged
+// pair: what editChunk() counts past a chunk's last record end.
+constexpr bool movesAsCounted(const scan::PointEdits& edits) {
   for (unsigned kind = 0; kind < 8; ++kind) {
-    if (edits.of_kind[kind].move == move) kinds |= 1u << kind;
+    if ((kind & kColumnKind) == 0) continue;
+    const int alone = (kind & scan::kAlone) != 0 ? 1 : 0;
+    const int merged = (kind & kPadKind) == 0 ? 1 : 0;
+    if (edits.of_kind[kind].move != alone - merged) return false;
   }
-  return kinds;
+  return true;
 }
 
 // The record end is the wide path's CR LF, which copyPairs() keeps as it
@@ -218,6 +222,7 @@ struct RecordBuilder {
   static_assert(scan::pairBytesCanBeTold(kPairs));
   // What every kind of line end becomes in copyEditing().
   static constexpr scan::PointEdits kPoints = records::pointEditsOf<Shape>();
+  static_assert(records::movesAsCounted(kPoints), "editChunk() counts the bytes after a record end so");
 
   char* out;
   // Past the last record's end written, where the unfinished entry starts;
@@ -297,12 +302,22 @@ struct RecordBuilder {
     line = kWide.line_after[line + static_cast<unsigned>(std::popcount(lfs))];
     KAVRO2CSV_INVARIANT(line < Shape.lines_per_entry);
     if constexpr (kEnds == WideLineEnds::kCrLf && records::recordEndIsCrLf<Shape>()) {
-      const std::uint64_t merged = columns & ~pads;
-      out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
-      if (record_ends != 0) {
-        const std::size_t last_end = scan::lastHit(record_ends);
-        entry = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(merged >> last_end);
+      // Past the last record end, the chunk was copied as it stands but for
+      // the CR of each column's merged pair: without pads, one for each line
+      // end after it, `line` of them. Worked out whether or not the chunk
+      // ended a record, and taken only if it did: a branch would go both
+      // ways in a book of short lines.
+      const std::size_t last_end = scan::lastHit(record_ends | 1);
+      std::size_t merged_after = line;
+      if (pads == 0) [[likely]] {
+        out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
+      } else {
+        const std::uint64_t merged = columns & ~pads;
+        out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
+        merged_after = static_cast<std::size_t>(std::popcount(merged >> last_end));
       }
+      char* const after_record = out - (scan::kWideChunkSize - 1 - last_end) + merged_after;
+      entry = record_ends != 0 ? after_record : entry;
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
       if (kEnds == WideLineEnds::kSomeAlone && chunk.lone == lfs) {
@@ -310,12 +325,13 @@ struct RecordBuilder {
       } else {
         out = copyEditing<Wide, false>(chunk.bytes, kinds);
       }
+      // Past the last record end, each line end alone adds a byte and each
+      // column's merged pair takes one away (movesAsCounted()).
       if (record_ends != 0) {
         const std::size_t last_end = scan::lastHit(record_ends);
-        const std::uint64_t grows = kinds.of<records::kindsMoving(kPoints, 1)>() >> last_end >> 1;
-        const std::uint64_t shrinks = kinds.of<records::kindsMoving(kPoints, -1)>() >> last_end >> 1;
-        entry = out - (scan::kWideChunkSize - 1 - last_end) - std::popcount(grows) +
-                std::popcount(shrinks);
+        const std::uint64_t merged = columns & ~pads;
+        entry = out - (scan::kWideChunkSize - 1 - last_end) +
+                std::popcount(merged >> last_end) - std::popcount(chunk.lone >> last_end >> 1);
       }
     }
     KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
@@ -372,7 +388,7 @@ struct RecordBuilder {
   template <typename Wide, bool kReplaceEvery>
   [[gnu::always_inline]] char* copyEditing(const char* bytes, const Kinds& kinds) const {
     constexpr unsigned kCopied = records::kindsCopiedAsTheyBecome(kPoints, kReplaceEvery);
-    const scan::PointsOfChunk points{kinds.lfs & ~kinds.of<kCopied>(), kinds.alone,
+    const scan::PointsOfChunk points{kinds.lfs & ~kinds.template of<kCopied>(), kinds.alone,
                                      kinds.columns, kinds.pads};
     return Wide::template copyEditing<kPoints, kReplaceEvery>(out, bytes, points);
   }

@@ -224,16 +224,21 @@ template <typename Wide, LineSink Sink>
       // A run of chunks whose every line end is a CR LF.
       for (;; in += scan::kWideChunkSize) {
         const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
-        if (masks.any_third) break;  // a Ctrl-Z
+        if (masks.any_third) [[unlikely]] break;  // a Ctrl-Z
         const std::uint64_t line_ends = masks.first;
         // Every LF after a CR, and every CR before an LF.
-        if (((masks.second << 1) | cr_carried) != line_ends) break;
+        if (((masks.second << 1) | cr_carried) != line_ends) [[unlikely]] break;
         const WideChunk chunk{in, line_ends,
                               (line_ends << 2) | (last_line_ends >> (kLastByte - 1)), 0};
         if (!sink.template editChunk<Wide, WideLineEnds::kCrLf>(chunk)) break;
         cr_carried = masks.second >> kLastByte;
         last_line_ends = line_ends;
       }
+      sink.template endRun<Wide>(last_line_ends);
+      // Kept opaque, so that the compiler does not share the next loop's
+      // first classify with this one's last, and so make the loop above go
+      // through the head of the one below for every chunk.
+      asm("" : "+r"(in));
       // Then a run of chunks with LFs alone, each CR still right before an
       // LF, in a loop of its own so that the one above keeps its registers.
       // An LF alone ends an empty line one byte after another.
@@ -255,8 +260,8 @@ template <typename Wide, LineSink Sink>
         last_line_ends = line_ends;
       }
       if (in == lone_run) break;  // the chunk goes the narrow way
+      sink.template endRun<Wide>(last_line_ends);
     }
-    sink.template endRun<Wide>(last_line_ends);
     // The sink copied the chunk's last CR as it stands, last in `out`.
     KAVRO2CSV_INVARIANT(cr_carried == 0 || sink.out[-1] == dos::kCr);
     sink.out -= cr_carried;  // the narrow way drops that CR itself
