@@ -36,18 +36,26 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
     if (csv.failed()) return entry.end(ConvertResult::kWriteError, csv);
 
     const std::size_t kept = entry.place().kept;
-    auto builder = RecordBuilder<Shape>::resuming(start, entry.place());
-    const char* stop = translateBlock(path_, raw.begin, builder);
-    // The scan stopped within the block, at its sentinel or a Ctrl-Z, and
-    // wrote within the room reserved; the unfinished entry starts within
-    // what it wrote, after what is whole.
-    KAVRO2CSV_INVARIANT(stop >= raw.begin && stop <= raw.end);
-    KAVRO2CSV_INVARIANT(builder.out >= start + kept && builder.out <= start + kept + more);
-    KAVRO2CSV_INVARIANT(builder.wholeEnd(start) >= start && builder.wholeEnd(start) <= builder.out);
-    book.consume(stop);
-    const bool became_whole = builder.entryIsWhole();
-    csv.commit(static_cast<std::size_t>(builder.wholeEnd(start) - start));
-    entry.carryOn(csv, builder.place(start), became_whole);
+    const auto translate = [&]<RecordEnds kRecordEnds>() {
+      auto builder = RecordBuilder<Shape, kRecordEnds>::resuming(start, entry.place());
+      const char* stop = translateBlock(path_, raw.begin, builder);
+      // The scan stopped within the block, at its sentinel or a Ctrl-Z, and
+      // wrote within the room reserved; the unfinished entry starts within
+      // what it wrote, after what is whole.
+      KAVRO2CSV_INVARIANT(stop >= raw.begin && stop <= raw.end);
+      KAVRO2CSV_INVARIANT(builder.out >= start + kept && builder.out <= start + kept + more);
+      KAVRO2CSV_INVARIANT(builder.wholeEnd(start) >= start &&
+                          builder.wholeEnd(start) <= builder.out);
+      book.consume(stop);
+      const bool became_whole = builder.entryIsWhole();
+      csv.commit(static_cast<std::size_t>(builder.wholeEnd(start) - start));
+      entry.carryOn(csv, builder.place(start), became_whole);
+    };
+    if (records::recordEndsIn<Shape>(path_, raw.begin, raw.size()) == RecordEnds::kInMostChunks) {
+      translate.template operator()<RecordEnds::kInMostChunks>();
+    } else {
+      translate.template operator()<RecordEnds::kInFewChunks>();
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 // the next block as an EntryPlace.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "scan/common.h"
 #include "scan/edit.h"
 #include "textio/block_translator.h"
+#include "textio/line_ends.h"
 
 namespace kavro {
 
@@ -205,7 +207,13 @@ struct EntryPlace {
   bool line_has_text = false;  // whether that line has text yet
 };
 
-template <const RecordShape& Shape>
+// How a builder keeps where the entry starts as wide chunks go by, chosen
+// for each block (block_loop.h): where most chunks end a record, by a store
+// that lands in a slot of no use when a chunk ends none; where few do, by a
+// branch taken only when one does. Either way goes both ways seldom.
+enum class RecordEnds { kInMostChunks, kInFewChunks };
+
+template <const RecordShape& Shape, RecordEnds kRecordEnds = RecordEnds::kInMostChunks>
 struct RecordBuilder {
   static_assert(records::checkShape<Shape>());
   static constexpr std::size_t kLastLine = records::lastLine(Shape);
@@ -225,10 +233,12 @@ struct RecordBuilder {
   static_assert(records::movesAsCounted(kPoints), "editChunk() counts the bytes after a record end so");
 
   char* out;
-  // Past the last record's end written, where the unfinished entry starts;
-  // nullptr while the builder has written none. This is the flag that says
-  // a record's end was written, and costs the loops no register of its own.
-  char* entry;
+  // Past the last record's end written, where the unfinished entry starts,
+  // is ends[1]; nullptr while the builder has written none, the flag that
+  // says a record's end was written. With RecordEnds::kInMostChunks, a wide
+  // chunk that ends no record writes where the entry would start to ends[0]
+  // instead (keepEntry()).
+  char* ends[2];
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
   // text that began before what the builder looks back on: in an earlier
@@ -241,11 +251,11 @@ struct RecordBuilder {
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
     char* out = start + place.kept;
-    return {out, nullptr, place.line_has_text ? nullptr : out, place.line};
+    return {out, {nullptr, nullptr}, place.line_has_text ? nullptr : out, place.line};
   }
 
   // Whether a record's end was written since the builder began.
-  bool recordEnded() const { return entry != nullptr; }
+  bool recordEnded() const { return ends[1] != nullptr; }
 
   // The one rule of when an entry is whole: its record's end was written, or
   // its last line has text, whatever follows being that line's.
@@ -256,7 +266,7 @@ struct RecordBuilder {
   // goes on as records do.
   char* wholeEnd(char* start) const {
     if (lastLineHasBegun()) return out;
-    return recordEnded() ? entry : start;
+    return recordEnded() ? ends[1] : start;
   }
 
   // Where the unfinished entry stands, for the builder over the next block.
@@ -272,7 +282,7 @@ struct RecordBuilder {
     } else {
       padIfEmpty(Shape.empty_line_becomes[kLastLine]);
       put(Shape.record_end);
-      entry = out;
+      ends[1] = out;
       line = 0;
     }
     column = out;
@@ -307,17 +317,21 @@ struct RecordBuilder {
       // end after it, `line` of them. Worked out whether or not the chunk
       // ended a record, and taken only if it did: a branch would go both
       // ways in a book of short lines.
-      const std::size_t last_end = scan::lastHit(record_ends | 1);
-      std::size_t merged_after = line;
       if (pads == 0) [[likely]] {
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
+        // Past the last record end, every line end is a column's merged
+        // pair: `line` of them, each a CR less than the book has.
+        char* const after_record =
+            out - std::countl_zero(record_ends | 1) + static_cast<std::ptrdiff_t>(line);
+        keepEntry(record_ends != 0, after_record);
       } else {
         const std::uint64_t merged = columns & ~pads;
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
-        merged_after = static_cast<std::size_t>(std::popcount(merged >> last_end));
+        if (record_ends != 0) {
+          const std::size_t last_end = scan::lastHit(record_ends);
+          ends[1] = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(merged >> last_end);
+        }
       }
-      char* const after_record = out - (scan::kWideChunkSize - 1 - last_end) + merged_after;
-      entry = record_ends != 0 ? after_record : entry;
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
       if (kEnds == WideLineEnds::kSomeAlone && chunk.lone == lfs) {
@@ -327,32 +341,40 @@ struct RecordBuilder {
       }
       // Past the last record end, each line end alone adds a byte and each
       // column's merged pair takes one away (movesAsCounted()).
-      if (record_ends != 0) {
-        const std::size_t last_end = scan::lastHit(record_ends);
-        const std::uint64_t merged = columns & ~pads;
-        entry = out - (scan::kWideChunkSize - 1 - last_end) +
-                std::popcount(merged >> last_end) - std::popcount(chunk.lone >> last_end >> 1);
-      }
+      const std::size_t last_end = scan::lastHit(record_ends | 1);
+      const std::uint64_t merged = columns & ~pads;
+      char* const after_record = out - (scan::kWideChunkSize - 1 - last_end) +
+                                 std::popcount(merged >> last_end) -
+                                 std::popcount(chunk.lone >> last_end >> 1);
+      keepEntry(record_ends != 0, after_record);
     }
-    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(ends[1]));
     return true;
   }
 
   // Ends a run of wide chunks, given the LFs of the last one it took (as
   // translateBlock()'s LineSink says). Past the last LF the chunk was copied
-  // as it stands: the line's text starts there. A line with no line end in
-  // that chunk has text, and the builder does not look further back for
-  // where it starts.
+  // as it stands: the line's text starts there. Without one, the line has
+  // text (the run took a chunk without a line end, or none, and the line had
+  // text), and the builder does not look further back for where it starts.
   template <typename Wide>
   [[gnu::always_inline]] void endRun(std::uint64_t last_line_ends) {
-    if (last_line_ends != 0) {
-      column = out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends));
-    } else if (!lineIsEmpty()) {
-      column = nullptr;
-    }
+    column = last_line_ends != 0
+                 ? out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends))
+                 : nullptr;
   }
 
  private:
+  // The entry starts at `after_record` if the chunk just copied ended a
+  // record, as kRecordEnds says.
+  [[gnu::always_inline]] void keepEntry(bool ended_a_record, char* after_record) {
+    if constexpr (kRecordEnds == RecordEnds::kInMostChunks) {
+      ends[ended_a_record] = after_record;
+    } else if (ended_a_record) {
+      ends[1] = after_record;
+    }
+  }
+
   // A wide chunk's line ends by their kind (scan/edit.h): all of them, those
   // alone, the columns' and the padded columns'.
   struct Kinds {
@@ -441,6 +463,21 @@ struct RecordBuilder {
   }
 };
 
-static_assert(LineSink<RecordBuilder<kRecordShape>>);
+static_assert(LineSink<RecordBuilder<kRecordShape, RecordEnds::kInMostChunks>>);
+static_assert(LineSink<RecordBuilder<kRecordShape, RecordEnds::kInFewChunks>>);
+
+namespace records {
+
+// Which way a block keeps where the entry starts: by the LFs of its first
+// bytes, as many as a record end in every fourth wide chunk.
+template <const RecordShape& Shape>
+RecordEnds recordEndsIn(ScanPath path, const char* block, std::size_t size) {
+  constexpr std::size_t kSample = 4096;
+  std::size_t wanted = Shape.lines_per_entry * (kSample / scan::kWideChunkSize) / 4;
+  (void)findLineEnd(path, block, block + std::min(size, kSample), wanted);
+  return wanted == 0 ? RecordEnds::kInMostChunks : RecordEnds::kInFewChunks;
+}
+
+}  // namespace records
 
 }  // namespace kavro
