@@ -36,8 +36,8 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
     if (csv.failed()) return entry.end(ConvertResult::kWriteError, csv);
 
     const std::size_t kept = entry.place().kept;
-    const auto translate = [&]<RecordEnds kRecordEnds>() {
-      auto builder = RecordBuilder<Shape, kRecordEnds>::resuming(start, entry.place());
+    const auto translate = [&]<BlockLines kLines>() {
+      auto builder = RecordBuilder<Shape, kLines>::resuming(start, entry.place());
       const char* stop = translateBlock(path_, raw.begin, builder);
       // The scan stopped within the block, at its sentinel or a Ctrl-Z, and
       // wrote within the room reserved; the unfinished entry starts within
@@ -51,10 +51,16 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
       csv.commit(static_cast<std::size_t>(builder.wholeEnd(start) - start));
       entry.carryOn(csv, builder.place(start), became_whole);
     };
-    if (records::recordEndsIn<Shape>(path_, raw.begin, raw.size()) == RecordEnds::kInMostChunks) {
-      translate.template operator()<RecordEnds::kInMostChunks>();
-    } else {
-      translate.template operator()<RecordEnds::kInFewChunks>();
+    switch (records::blockLinesOf<Shape>(path_, raw.begin, raw.size())) {
+      case BlockLines::kShort:
+        translate.template operator()<BlockLines::kShort>();
+        break;
+      case BlockLines::kShortAndEmpty:
+        translate.template operator()<BlockLines::kShortAndEmpty>();
+        break;
+      case BlockLines::kLong:
+        translate.template operator()<BlockLines::kLong>();
+        break;
     }
   }
 }

@@ -207,13 +207,15 @@ struct EntryPlace {
   bool line_has_text = false;  // whether that line has text yet
 };
 
-// How a builder keeps where the entry starts as wide chunks go by, chosen
-// for each block (block_loop.h): where most chunks end a record, by a store
-// that lands in a slot of no use when a chunk ends none; where few do, by a
-// branch taken only when one does. Either way goes both ways seldom.
-enum class RecordEnds { kInMostChunks, kInFewChunks };
+// What most of a block's lines are like, as the sample of its first bytes
+// shows (blockLinesOf()): the builder takes its wide chunks the way that
+// seldom goes both ways on such lines. Short lines: most chunks end a
+// record, so where the entry starts is stored into one of two slots; with
+// empty lines among them, chunks with pads and without are copied alike.
+// Long lines: few chunks end a record, and a branch is taken when one does.
+enum class BlockLines { kShort, kShortAndEmpty, kLong };
 
-template <const RecordShape& Shape, RecordEnds kRecordEnds = RecordEnds::kInMostChunks>
+template <const RecordShape& Shape, BlockLines kLines = BlockLines::kShort>
 struct RecordBuilder {
   static_assert(records::checkShape<Shape>());
   static constexpr std::size_t kLastLine = records::lastLine(Shape);
@@ -235,7 +237,7 @@ struct RecordBuilder {
   char* out;
   // Past the last record's end written, where the unfinished entry starts,
   // is ends[1]; nullptr while the builder has written none, the flag that
-  // says a record's end was written. With RecordEnds::kInMostChunks, a wide
+  // says a record's end was written. In a block of short lines, a wide
   // chunk that ends no record writes where the entry would start to ends[0]
   // instead (keepEntry()).
   char* ends[2];
@@ -317,7 +319,7 @@ struct RecordBuilder {
       // end after it, `line` of them. Worked out whether or not the chunk
       // ended a record, and taken only if it did: a branch would go both
       // ways in a book of short lines.
-      if (pads == 0) [[likely]] {
+      if (kLines != BlockLines::kShortAndEmpty && pads == 0) [[likely]] {
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
         // Past the last record end, every line end is a column's merged
         // pair: `line` of them, each a CR less than the book has.
@@ -327,10 +329,9 @@ struct RecordBuilder {
       } else {
         const std::uint64_t merged = columns & ~pads;
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
-        if (record_ends != 0) {
-          const std::size_t last_end = scan::lastHit(record_ends);
-          ends[1] = out - (scan::kWideChunkSize - 1 - last_end) + std::popcount(merged >> last_end);
-        }
+        const std::size_t last_end = scan::lastHit(record_ends | 1);
+        keepEntry(record_ends != 0, out - (scan::kWideChunkSize - 1 - last_end) +
+                                        std::popcount(merged >> last_end));
       }
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
@@ -366,9 +367,9 @@ struct RecordBuilder {
 
  private:
   // The entry starts at `after_record` if the chunk just copied ended a
-  // record, as kRecordEnds says.
+  // record, kept as kLines says.
   [[gnu::always_inline]] void keepEntry(bool ended_a_record, char* after_record) {
-    if constexpr (kRecordEnds == RecordEnds::kInMostChunks) {
+    if constexpr (kLines != BlockLines::kLong) {
       ends[ended_a_record] = after_record;
     } else if (ended_a_record) {
       ends[1] = after_record;
@@ -463,19 +464,22 @@ struct RecordBuilder {
   }
 };
 
-static_assert(LineSink<RecordBuilder<kRecordShape, RecordEnds::kInMostChunks>>);
-static_assert(LineSink<RecordBuilder<kRecordShape, RecordEnds::kInFewChunks>>);
+static_assert(LineSink<RecordBuilder<kRecordShape, BlockLines::kShort>>);
+static_assert(LineSink<RecordBuilder<kRecordShape, BlockLines::kShortAndEmpty>>);
+static_assert(LineSink<RecordBuilder<kRecordShape, BlockLines::kLong>>);
 
 namespace records {
 
-// Which way a block keeps where the entry starts: by the LFs of its first
-// bytes, as many as a record end in every fourth wide chunk.
+// What most of the lines of a block are like, by a sample of its first 2 KiB:
+// long where fewer than a record end a wide chunk in four is seen, and short
+// and empty where an empty line a chunk in twelve is.
 template <const RecordShape& Shape>
-RecordEnds recordEndsIn(ScanPath path, const char* block, std::size_t size) {
-  constexpr std::size_t kSample = 4096;
-  std::size_t wanted = Shape.lines_per_entry * (kSample / scan::kWideChunkSize) / 4;
-  (void)findLineEnd(path, block, block + std::min(size, kSample), wanted);
-  return wanted == 0 ? RecordEnds::kInMostChunks : RecordEnds::kInFewChunks;
+BlockLines blockLinesOf(ScanPath path, const char* block, std::size_t size) {
+  const std::size_t sampled = std::min<std::size_t>(size, 2048);
+  const line_ends::LineSample sample = sampleLines(path, block, block + sampled);
+  const std::size_t chunks = sampled / scan::kWideChunkSize;
+  if (4 * sample.line_ends < Shape.lines_per_entry * chunks) return BlockLines::kLong;
+  return 12 * sample.empty_lines >= chunks ? BlockLines::kShortAndEmpty : BlockLines::kShort;
 }
 
 }  // namespace records

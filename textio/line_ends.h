@@ -2,7 +2,9 @@
 // Finding a line end ahead in raw DOS text without translating it: the n-th
 // LF before the text's first Ctrl-Z, counted on the scanning path given,
 // 64 bytes at a time on a wide path and 32 on a narrow one. For the
-// look-ahead, which needs to know only where an entry's lines end.
+// look-ahead, which needs to know only where an entry's lines end; and a
+// count of the lines in a sample of text, and of the empty ones, for
+// whoever picks a way to take a block by what its lines are like.
 #pragma once
 
 #include <bit>
@@ -71,6 +73,56 @@ template <typename Wide>
   return findNarrow<typename Wide::Narrow>(at, to, wanted);
 }
 
+// Of the LFs in `lfs`, those that end an empty line, by the CRs and LFs of
+// the same chunk alone: one right after an LF, or after an LF and a CR.
+template <typename Mask>
+constexpr Mask emptyEnds(Mask lfs, Mask crs) {
+  return lfs & ((lfs << 1) | ((lfs << 2) & (crs << 1)));
+}
+
+// The LFs of a sample of text and those that end an empty line, each chunk
+// counted alone: a line that ends past a chunk's start may be miscounted.
+struct LineSample {
+  std::size_t line_ends = 0;
+  std::size_t empty_lines = 0;
+};
+
+template <typename Wide>
+[[gnu::always_inline]] inline LineSample sampleWide(const char* from, std::size_t chunks) {
+  LineSample sample;
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    const scan::WideMasks masks =
+        Wide::classify(from + chunk * scan::kWideChunkSize, dos::kLf, dos::kCr, dos::kCr);
+    sample.line_ends += static_cast<std::size_t>(std::popcount(masks.first));
+    sample.empty_lines +=
+        static_cast<std::size_t>(std::popcount(emptyEnds(masks.first, masks.second)));
+  }
+  return sample;
+}
+
+template <typename Narrow>
+[[gnu::always_inline]] inline LineSample sampleNarrow(const char* from, std::size_t chunks) {
+  LineSample sample;
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    const auto bytes = Narrow::load(from + chunk * scan::kChunkSize);
+    const std::uint32_t lfs = Narrow::matchAny(bytes, dos::kLf, dos::kLf, dos::kLf);
+    const std::uint32_t crs = Narrow::matchAny(bytes, dos::kCr, dos::kCr, dos::kCr);
+    sample.line_ends += static_cast<std::size_t>(std::popcount(lfs));
+    sample.empty_lines += static_cast<std::size_t>(std::popcount(emptyEnds(lfs, crs)));
+  }
+  return sample;
+}
+
+#if KAVRO2CSV_SCAN_WIDE
+KAVRO2CSV_AVX2 inline LineSample sampleAvx2(const char* from, std::size_t chunks) {
+  return sampleWide<scan::avx2::Kernels>(from, chunks);
+}
+
+KAVRO2CSV_AVX512 inline LineSample sampleAvx512(const char* from, std::size_t chunks) {
+  return sampleWide<scan::avx512::Kernels>(from, chunks);
+}
+#endif
+
 #if KAVRO2CSV_SCAN_WIDE
 KAVRO2CSV_AVX2 inline const char* findAvx2(const char* from, const char* to, std::size_t& wanted) {
   return findWide<scan::avx2::Kernels>(from, to, wanted);
@@ -96,6 +148,20 @@ inline const char* findLineEnd(ScanPath path, const char* from, const char* to,
 #endif
   return scan::withNarrowKernels(path, [&](auto kernels) {
     return line_ends::findNarrow<decltype(kernels)>(from, to, wanted);
+  });
+}
+
+// The lines of the raw bytes [from, to) taken in whole wide chunks, as
+// line_ends::LineSample counts them, Ctrl-Zs as any byte. `path` must be one
+// this processor has.
+inline line_ends::LineSample sampleLines(ScanPath path, const char* from, const char* to) {
+  const auto chunks = static_cast<std::size_t>(to - from) / scan::kWideChunkSize;
+#if KAVRO2CSV_SCAN_WIDE
+  if (path == ScanPath::kAvx512) return line_ends::sampleAvx512(from, chunks);
+  if (path == ScanPath::kAvx2) return line_ends::sampleAvx2(from, chunks);
+#endif
+  return scan::withNarrowKernels(path, [&](auto kernels) {
+    return line_ends::sampleNarrow<decltype(kernels)>(from, 2 * chunks);
   });
 }
 

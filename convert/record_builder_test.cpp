@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "convert/record_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/record_shape_testing.h"
+#include "scan/scan_path_testing.h"
+#include "tests/failure_messages.h"
+#include "tests/repeated.h"
+#include "tests/rules_model.h"
+
+namespace kavro {
+namespace {
+
+using namespace std::string_literals;
+
+// The records a builder taking its wide chunks as kLines says makes of one
+// block of `book`, which ends with a whole entry.
+template <const RecordShape& Shape, BlockLines kLines>
+std::string recordsOf(ScanPath path, const std::string& book) {
+  std::string raw = book + "\x1a"s + std::string(scan::kSlack, '\0');
+  std::vector<char> csv(records::mostOutputPerInputByte(Shape) * book.size() + scan::kSlack);
+  auto builder = RecordBuilder<Shape, kLines>::resuming(csv.data(), EntryPlace{});
+  translateBlock(path, raw.data(), builder);
+  return std::string(csv.data(), builder.wholeEnd(csv.data()));
+}
+
+// Whichever way a block's sample picks, every way writes the same records:
+// on books of short lines, of empty ones among them, of long lines, of LFs
+// alone and of both line ends, in every shape and on every path.
+TEST(RecordBuilderTest, EveryWayOfTakingABlockWritesTheSameRecords) {
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) {
+    mixed += std::string(i % 9, 'a' + i % 26) + (i % 4 == 1 ? "\n" : "\r\n");
+    if (i % 7 == 3) mixed += i % 2 == 0 ? "\r\n" : "\n";
+  }
+  const std::vector<std::string> books = {
+      testing::repeated("name\r\naddress 1-2-3\r\n03-1234-5678\r\n", 120),
+      testing::repeated("name\r\n\r\n03-1234-5678\r\n\r\nB\r\n\r\n", 100),
+      testing::repeated(std::string(300, 'x') + "\r\n" + std::string(2000, 'y') + "\r\n", 30),
+      testing::repeated("a\nbb\n\nccc\n", 200),
+      mixed,
+  };
+  testing::forEachShape([&]<const RecordShape & Shape>(const char* name) {
+    SCOPED_TRACE(name);
+    for (const std::string& book : books) {
+      // Whole entries of the shape's lines, so that all of it is records.
+      const std::string whole = book + testing::repeated("z\r\n", Shape.lines_per_entry -
+                                                                       model::lines(book).size() %
+                                                                           Shape.lines_per_entry);
+      const std::string expected = model::csv(whole, Shape);
+      forEachPath([&](ScanPath path) {
+        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShort>(path, whole)), expected);
+        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShortAndEmpty>(path, whole)), expected);
+        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kLong>(path, whole)), expected);
+      });
+    }
+  });
+}
+
+// The sample tells the three kinds of block apart.
+TEST(RecordBuilderTest, TellsShortEmptyAndLongLinesApart) {
+  const std::string short_lines = testing::repeated("name\r\naddress\r\nphone\r\n", 200);
+  const std::string empty_lines = testing::repeated("name\r\n\r\nphone\r\n", 200);
+  const std::string long_lines = testing::repeated(std::string(500, 'x') + "\r\n", 20);
+  forEachPath([&](ScanPath path) {
+    const auto linesOf = [&](const std::string& block) {
+      std::string raw = block + std::string(scan::kSlack, '\0');
+      return records::blockLinesOf<kRecordShape>(path, raw.data(), block.size());
+    };
+    EXPECT_EQ(linesOf(short_lines), BlockLines::kShort);
+    EXPECT_EQ(linesOf(empty_lines), BlockLines::kShortAndEmpty);
+    EXPECT_EQ(linesOf(long_lines), BlockLines::kLong);
+  });
+}
+
+}  // namespace
+}  // namespace kavro
