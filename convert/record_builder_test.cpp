@@ -18,7 +18,7 @@ namespace {
 using namespace std::string_literals;
 
 // The records a builder taking its wide chunks as kLines says makes of one
-// block of `book`, which ends with a whole entry.
+// block of `book`: all that is whole of it.
 template <const RecordShape& Shape, BlockLines kLines>
 std::string recordsOf(ScanPath path, const std::string& book) {
   std::string raw = book + "\x1a"s + std::string(scan::kSlack, '\0');
@@ -52,11 +52,17 @@ TEST(RecordBuilderTest, EveryWayOfTakingABlockWritesTheSameRecords) {
                                                                        model::lines(book).size() %
                                                                            Shape.lines_per_entry);
       const std::string expected = model::csv(whole, Shape);
-      forEachPath([&](ScanPath path) {
-        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShort>(path, whole)), expected);
-        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShortAndEmpty>(path, whole)), expected);
-        EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kLong>(path, whole)), expected);
-      });
+      // Then the first line of an entry the block ends in, long enough that
+      // the last record end falls in a wide chunk, wherever in it.
+      for (std::size_t unfinished = 64; unfinished < 64 + 2 * scan::kWideChunkSize;
+           unfinished += 9) {
+        const std::string block = whole + std::string(unfinished, 'u') + "\r\n";
+        forEachPath([&](ScanPath path) {
+          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShort>(path, block)), expected);
+          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShortAndEmpty>(path, block)), expected);
+          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kLong>(path, block)), expected);
+        });
+      }
     }
   });
 }
