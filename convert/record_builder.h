@@ -475,6 +475,8 @@ namespace records {
 // and empty where an empty line a chunk in twelve is.
 template <const RecordShape& Shape>
 BlockLines blockLinesOf(ScanPath path, const char* block, std::size_t size) {
+  // The narrow paths take no wide chunk: any way does, and none is sampled.
+  if (path != ScanPath::kAvx512 && path != ScanPath::kAvx2) return BlockLines::kShort;
   const std::size_t sampled = std::min<std::size_t>(size, 2048);
   const line_ends::LineSample sample = sampleLines(path, block, block + sampled);
   const std::size_t chunks = sampled / scan::kWideChunkSize;

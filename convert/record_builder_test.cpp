@@ -67,12 +67,14 @@ TEST(RecordBuilderTest, EveryWayOfTakingABlockWritesTheSameRecords) {
   });
 }
 
-// The sample tells the three kinds of block apart.
+// The sample tells the three kinds of block apart, on the paths that take
+// wide chunks.
 TEST(RecordBuilderTest, TellsShortEmptyAndLongLinesApart) {
   const std::string short_lines = testing::repeated("name\r\naddress\r\nphone\r\n", 200);
   const std::string empty_lines = testing::repeated("name\r\n\r\nphone\r\n", 200);
   const std::string long_lines = testing::repeated(std::string(500, 'x') + "\r\n", 20);
   forEachPath([&](ScanPath path) {
+    if (path != ScanPath::kAvx512 && path != ScanPath::kAvx2) return;  // never sampled
     const auto linesOf = [&](const std::string& block) {
       std::string raw = block + std::string(scan::kSlack, '\0');
       return records::blockLinesOf<kRecordShape>(path, raw.data(), block.size());
