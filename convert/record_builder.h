@@ -315,23 +315,20 @@ struct RecordBuilder {
     KAVRO2CSV_INVARIANT(line < Shape.lines_per_entry);
     if constexpr (kEnds == WideLineEnds::kCrLf && records::recordEndIsCrLf<Shape>()) {
       // Past the last record end, the chunk was copied as it stands but for
-      // the CR of each column's merged pair: without pads, one for each line
-      // end after it, `line` of them. Worked out whether or not the chunk
-      // ended a record, and taken only if it did: a branch would go both
-      // ways in a book of short lines.
+      // the CR of each column's merged pair after it.
       if (kLines != BlockLines::kShortAndEmpty && pads == 0) [[likely]] {
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
-        // Past the last record end, every line end is a column's merged
-        // pair: `line` of them, each a CR less than the book has.
-        char* const after_record =
-            out - std::countl_zero(record_ends | 1) + static_cast<std::ptrdiff_t>(line);
-        keepEntry(record_ends != 0, after_record);
+        // Without pads, every line end after the last record end is a
+        // column's merged pair: `line` of them.
+        keepEntry(record_ends != 0, std::countl_zero(record_ends | 1) -
+                                        static_cast<std::ptrdiff_t>(line));
       } else {
         const std::uint64_t merged = columns & ~pads;
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
         const std::size_t last_end = scan::lastHit(record_ends | 1);
-        keepEntry(record_ends != 0, out - (scan::kWideChunkSize - 1 - last_end) +
-                                        std::popcount(merged >> last_end));
+        keepEntry(record_ends != 0,
+                  static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
+                      std::popcount(merged >> last_end));
       }
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
@@ -344,10 +341,10 @@ struct RecordBuilder {
       // column's merged pair takes one away (movesAsCounted()).
       const std::size_t last_end = scan::lastHit(record_ends | 1);
       const std::uint64_t merged = columns & ~pads;
-      char* const after_record = out - (scan::kWideChunkSize - 1 - last_end) +
-                                 std::popcount(merged >> last_end) -
-                                 std::popcount(chunk.lone >> last_end >> 1);
-      keepEntry(record_ends != 0, after_record);
+      keepEntry(record_ends != 0,
+                static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
+                    std::popcount(merged >> last_end) +
+                    std::popcount(chunk.lone >> last_end >> 1));
     }
     KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(ends[1]));
     return true;
@@ -366,9 +363,12 @@ struct RecordBuilder {
   }
 
  private:
-  // The entry starts at `after_record` if the chunk just copied ended a
-  // record, kept as kLines says.
-  [[gnu::always_inline]] void keepEntry(bool ended_a_record, char* after_record) {
+  // The entry starts `back` bytes before `out` if the chunk just copied
+  // ended a record, kept as kLines says. Worked out as an address, not a
+  // pointer, since for a chunk that ends none it may stand before the buffer.
+  [[gnu::always_inline]] void keepEntry(bool ended_a_record, std::ptrdiff_t back) {
+    char* const after_record = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(out) -
+                                                       static_cast<std::uintptr_t>(back));
     if constexpr (kLines != BlockLines::kLong) {
       ends[ended_a_record] = after_record;
     } else if (ended_a_record) {
