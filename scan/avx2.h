@@ -79,9 +79,13 @@ struct Kernels {
       const std::size_t point = _tzcnt_u64(left);
       *reinterpret_cast<char*>(to + point - 1) = kEdit.point_becomes;
       --to;
-      // Kept opaque: a compiler that works out `to` after the loop from the
-      // count of merges spends more instructions than the loop kept it with.
+#if defined(__GNUC__) && !defined(__clang__)
+      // Kept opaque from g++, which otherwise works out `to` after the loop
+      // from the count of merges and spends more instructions than the loop
+      // kept it with: convert_benchmark's AVX2 path ran 0.95 times as fast
+      // without it. clang 14 runs as fast or a little faster without it.
       asm("" : "+r"(to));
+#endif
       from = point + 1;
     }
     for (; split != 0; split &= split - 1) {
