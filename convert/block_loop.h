@@ -39,6 +39,7 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
     const auto translate = [&]<BlockLines kLines>() {
       auto builder = RecordBuilder<Shape, kLines>::resuming(start, entry.place());
       const char* stop = translateBlock(path_, raw.begin, builder);
+      builder.endBlock();
       // The scan stopped within the block, at its sentinel or a Ctrl-Z, and
       // wrote within the room reserved; the unfinished entry starts within
       // what it wrote, after what is whole.

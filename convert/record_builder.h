@@ -190,6 +190,21 @@ constexpr bool movesAsCounted(const scan::PointEdits& edits) {
   return true;
 }
 
+// Whether an LF in the CSV is always the last byte of a record's end: no
+// joiner, pad or other byte of the record end is one, and a line's text
+// never holds one. The builder then finds where the entry starts in what a
+// chunk wrote, by its last LF.
+template <const RecordShape& Shape>
+constexpr bool lfEndsRecordsAlone() {
+  constexpr std::string_view kEnd = Shape.record_end;
+  if (Shape.joiner == dos::kLf || kEnd.back() != dos::kLf) return false;
+  if (kEnd.substr(0, kEnd.size() - 1).find(dos::kLf) != std::string_view::npos) return false;
+  for (std::size_t line = 0; line < Shape.lines_per_entry; ++line) {
+    if (Shape.empty_line_becomes[line].find(dos::kLf) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 // The record end is the wide path's CR LF, which copyPairs() keeps as it
 // stands: CR LF chunks then need no point edits.
 template <const RecordShape& Shape>
@@ -241,6 +256,14 @@ struct RecordBuilder {
   // chunk that ends no record writes where the entry would start to ends[0]
   // instead (keepEntry()).
   char* ends[2];
+  // Where the builder began writing, the first byte it may look back on.
+  char* begin;
+  // Where the last wide chunk that ended a record ends in the CSV, for a
+  // shape whose LFs end records alone: chunk_ends[1], nullptr if none did.
+  // endBlock() finds the entry's start in what it wrote, unless a record
+  // ended after it the narrow way. In a block of short lines, a chunk that
+  // ends no record writes chunk_ends[0].
+  char* chunk_ends[2];
   // Where the current line's text starts, so that `out == column` says that
   // it has none yet, at no cost per byte copied. nullptr once the line has
   // text that began before what the builder looks back on: in an earlier
@@ -253,10 +276,27 @@ struct RecordBuilder {
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
     char* out = start + place.kept;
-    return {out, {nullptr, nullptr}, place.line_has_text ? nullptr : out, place.line};
+    return {out,      {nullptr, nullptr},      start, {nullptr, nullptr},
+            place.line_has_text ? nullptr : out, place.line};
   }
 
-  // Whether a record's end was written since the builder began.
+  // Settles where the entry starts once the block is translated: past the
+  // last record end of the last wide chunk that ended one, found by its LF,
+  // unless the narrow way ended a record after that chunk (a record it ends
+  // after a wide chunk stands past that chunk's end, less the CR it took
+  // back).
+  void endBlock() {
+    if constexpr (kFindsEntryByLf) {
+      if (chunk_ends[1] != nullptr && (ends[1] == nullptr || ends[1] < chunk_ends[1])) {
+        ends[1] = afterLastLf(chunk_ends[1]);
+      }
+      chunk_ends[1] = nullptr;
+    }
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(ends[1]));
+  }
+
+  // Whether a record's end was written since the builder began, once
+  // endBlock() settled it.
   bool recordEnded() const { return ends[1] != nullptr; }
 
   // The one rule of when an entry is whole: its record's end was written, or
@@ -346,7 +386,7 @@ struct RecordBuilder {
                     std::popcount(merged >> last_end) +
                     std::popcount(chunk.lone >> last_end >> 1));
     }
-    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(ends[1]));
+    KAVRO2CSV_INVARIANT(kFindsEntryByLf || !recordEnded() || endsARecord(ends[1]));
     return true;
   }
 
@@ -363,10 +403,34 @@ struct RecordBuilder {
   }
 
  private:
+  static constexpr bool kFindsEntryByLf = records::lfEndsRecordsAlone<Shape>();
+
+  // Past the last LF before `chunk_end`, the end in the CSV of a wide chunk
+  // that ended a record: that LF is the chunk's last record end, since no
+  // other byte of the CSV is an LF, and it stands among the at most twice
+  // 64 bytes the chunk wrote.
+  char* afterLastLf(char* chunk_end) const {
+    char* const from =
+        chunk_end - std::min<std::ptrdiff_t>(chunk_end - begin, 2 * scan::kWideChunkSize);
+    char* at = chunk_end;
+    while (at > from && at[-1] != dos::kLf) --at;
+    KAVRO2CSV_INVARIANT(at > from);
+    return at;
+  }
+
   // The entry starts `back` bytes before `out` if the chunk just copied
   // ended a record, kept as kLines says. Worked out as an address, not a
   // pointer, since for a chunk that ends none it may stand before the buffer.
   [[gnu::always_inline]] void keepEntry(bool ended_a_record, std::ptrdiff_t back) {
+    if constexpr (kFindsEntryByLf) {
+      // Only the chunk is kept: the run's end finds the LF in what it wrote.
+      if constexpr (kLines != BlockLines::kLong) {
+        chunk_ends[ended_a_record] = out;
+      } else if (ended_a_record) {
+        chunk_ends[1] = out;
+      }
+      return;
+    }
     char* const after_record = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(out) -
                                                        static_cast<std::uintptr_t>(back));
     if constexpr (kLines != BlockLines::kLong) {

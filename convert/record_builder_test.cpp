@@ -25,6 +25,7 @@ std::string recordsOf(ScanPath path, const std::string& book) {
   std::vector<char> csv(records::mostOutputPerInputByte(Shape) * book.size() + scan::kSlack);
   auto builder = RecordBuilder<Shape, kLines>::resuming(csv.data(), EntryPlace{});
   translateBlock(path, raw.data(), builder);
+  builder.endBlock();
   return std::string(csv.data(), builder.wholeEnd(csv.data()));
 }
 
@@ -46,22 +47,26 @@ TEST(RecordBuilderTest, EveryWayOfTakingABlockWritesTheSameRecords) {
   };
   testing::forEachShape([&]<const RecordShape & Shape>(const char* name) {
     SCOPED_TRACE(name);
-    for (const std::string& book : books) {
-      // Whole entries of the shape's lines, so that all of it is records.
-      const std::string whole = book + testing::repeated("z\r\n", Shape.lines_per_entry -
-                                                                       model::lines(book).size() %
-                                                                           Shape.lines_per_entry);
-      const std::string expected = model::csv(whole, Shape);
-      // Then the first line of an entry the block ends in, long enough that
-      // the last record end falls in a wide chunk, wherever in it.
-      for (std::size_t unfinished = 64; unfinished < 64 + 2 * scan::kWideChunkSize;
-           unfinished += 9) {
-        const std::string block = whole + std::string(unfinished, 'u') + "\r\n";
-        forEachPath([&](ScanPath path) {
-          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShort>(path, block)), expected);
-          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShortAndEmpty>(path, block)), expected);
-          EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kLong>(path, block)), expected);
-        });
+    for (const std::string& unshifted : books) {
+      for (std::size_t shift = 0; shift < scan::kWideChunkSize; ++shift) {
+        // The book shifted, so that its last record end falls on every place
+        // of a chunk, and made whole entries of the shape's lines.
+        const std::string book = std::string(shift, 'p') + unshifted;
+        const std::string whole =
+            book + testing::repeated("z\r\n", Shape.lines_per_entry - model::lines(book).size() %
+                                                                          Shape.lines_per_entry);
+        const std::string expected = model::csv(whole, Shape);
+        // Then the first line of an entry the block ends in, long enough that
+        // the last record end falls in a wide chunk, wherever in it.
+        for (std::size_t unfinished : {64, 100, 150}) {
+          const std::string block = whole + std::string(unfinished, 'u') + "\r\n";
+          forEachPath([&](ScanPath path) {
+            EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShort>(path, block)), expected);
+            EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kShortAndEmpty>(path, block)),
+                              expected);
+            EXPECT_SAME_BYTES((recordsOf<Shape, BlockLines::kLong>(path, block)), expected);
+          });
+        }
       }
     }
   });

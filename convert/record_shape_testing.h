@@ -48,6 +48,16 @@ inline constexpr RecordShape kPadOfEachColumn{
     .record_end = dos::kLineEnd,
 };
 
+// Columns joined by an LF: an LF in the CSV no longer ends a record alone,
+// so the builder works out where the entry starts in each chunk it copies
+// instead of finding it by the last LF.
+inline constexpr RecordShape kLineFeedJoiner{
+    .lines_per_entry = 3,
+    .empty_line_becomes = {" ", " ", ""},
+    .joiner = '\n',
+    .record_end = dos::kLineEnd,
+};
+
 // check.template operator()<Shape>(name) for the tool's own shape and the
 // others above, `name` saying which.
 template <typename Check>
@@ -57,6 +67,7 @@ void forEachShape(Check check) {
   check.template operator()<kFourLines>("record shape: four lines");
   check.template operator()<kLineFeedRecords>("record shape: records end in an LF");
   check.template operator()<kPadOfEachColumn>("record shape: a pad for each column");
+  check.template operator()<kLineFeedJoiner>("record shape: columns joined by an LF");
 }
 
 }  // namespace kavro::testing
