@@ -214,6 +214,14 @@ constexpr bool recordEndIsCrLf() {
 
 }  // namespace records
 
+// `chosen` if `choose`, else `kept`, without a branch: whether a chunk ends a
+// record goes both ways from chunk to chunk in a book of short entries.
+inline char* pickWithoutBranch(bool choose, char* chosen, char* kept) {
+  const std::uintptr_t keep = std::uintptr_t{0} - static_cast<std::uintptr_t>(!choose);
+  return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(kept) & keep) |
+                                 (reinterpret_cast<std::uintptr_t>(chosen) & ~keep));
+}
+
 // Where an unfinished entry stands between two blocks, kept as values so
 // that the builder over the next block goes on where the last one stopped.
 struct EntryPlace {
@@ -250,12 +258,10 @@ struct RecordBuilder {
   static_assert(records::movesAsCounted(kPoints), "editChunk() counts the bytes after a record end so");
 
   char* out;
-  // Past the last record's end written, where the unfinished entry starts,
-  // is ends[1]; nullptr while the builder has written none, the flag that
-  // says a record's end was written. In a block of short lines, a wide
-  // chunk that ends no record writes where the entry would start to ends[0]
-  // instead (keepEntry()).
-  char* ends[2];
+  // Past the last record's end written, where the unfinished entry starts;
+  // nullptr while the builder has written none. This is the flag that says
+  // a record's end was written.
+  char* entry;
   // Where the builder began writing, the first byte it may look back on.
   char* begin;
   // Where the last wide chunk that ended a record ends in the CSV, for a
@@ -276,8 +282,8 @@ struct RecordBuilder {
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
     char* out = start + place.kept;
-    return {out,      {nullptr, nullptr},      start, {nullptr, nullptr},
-            place.line_has_text ? nullptr : out, place.line};
+    return {out, nullptr, start, {nullptr, nullptr}, place.line_has_text ? nullptr : out,
+            place.line};
   }
 
   // Settles where the entry starts once the block is translated: past the
@@ -287,17 +293,17 @@ struct RecordBuilder {
   // back).
   void endBlock() {
     if constexpr (kFindsEntryByLf) {
-      if (chunk_ends[1] != nullptr && (ends[1] == nullptr || ends[1] < chunk_ends[1])) {
-        ends[1] = afterLastLf(chunk_ends[1]);
+      if (chunk_ends[1] != nullptr && (entry == nullptr || entry < chunk_ends[1])) {
+        entry = afterLastLf(chunk_ends[1]);
       }
       chunk_ends[1] = nullptr;
     }
-    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(ends[1]));
+    KAVRO2CSV_INVARIANT(!recordEnded() || endsARecord(entry));
   }
 
   // Whether a record's end was written since the builder began, once
   // endBlock() settled it.
-  bool recordEnded() const { return ends[1] != nullptr; }
+  bool recordEnded() const { return entry != nullptr; }
 
   // The one rule of when an entry is whole: its record's end was written, or
   // its last line has text, whatever follows being that line's.
@@ -308,7 +314,7 @@ struct RecordBuilder {
   // goes on as records do.
   char* wholeEnd(char* start) const {
     if (lastLineHasBegun()) return out;
-    return recordEnded() ? ends[1] : start;
+    return recordEnded() ? entry : start;
   }
 
   // Where the unfinished entry stands, for the builder over the next block.
@@ -324,7 +330,7 @@ struct RecordBuilder {
     } else {
       padIfEmpty(Shape.empty_line_becomes[kLastLine]);
       put(Shape.record_end);
-      ends[1] = out;
+      entry = out;
       line = 0;
     }
     column = out;
@@ -386,7 +392,7 @@ struct RecordBuilder {
                     std::popcount(merged >> last_end) +
                     std::popcount(chunk.lone >> last_end >> 1));
     }
-    KAVRO2CSV_INVARIANT(kFindsEntryByLf || !recordEnded() || endsARecord(ends[1]));
+    KAVRO2CSV_INVARIANT(kFindsEntryByLf || !recordEnded() || endsARecord(entry));
     return true;
   }
 
@@ -434,9 +440,9 @@ struct RecordBuilder {
     char* const after_record = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(out) -
                                                        static_cast<std::uintptr_t>(back));
     if constexpr (kLines != BlockLines::kLong) {
-      ends[ended_a_record] = after_record;
+      entry = pickWithoutBranch(ended_a_record, after_record, entry);
     } else if (ended_a_record) {
-      ends[1] = after_record;
+      entry = after_record;
     }
   }
 
