@@ -348,6 +348,11 @@ struct RecordBuilder {
   template <typename Wide, WideLineEnds kEnds>
   [[gnu::always_inline]] bool editChunk(const WideChunk& chunk) {
     const std::uint64_t lfs = chunk.line_ends;
+    // Most chunks of long lines hold no line end: copied as they stand.
+    if (kLines == BlockLines::kLong && lfs == 0) {
+      out = Wide::copy(out, chunk.bytes);
+      return true;
+    }
     const std::uint64_t record_ends = Wide::deposit(kWide.record_ends[line], lfs);
     const std::uint64_t columns = lfs ^ record_ends;  // the columns' line ends
     // Of the line ends that a set holds, those that end an empty line.

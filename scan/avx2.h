@@ -54,6 +54,12 @@ struct Kernels {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
+  // Copies the 64 bytes at `in` to `out` as they stand.
+  KAVRO2CSV_AVX2 static char* copy(char* out, const char* in) {
+    copyChunk(out, in);
+    return out + kWideChunkSize;
+  }
+
   // Copies the 64 bytes at `in` to `out`, each pair of the points in
   // `merged` made kEdit.point_becomes alone, each of those in `split`
   // kEdit.before_becomes and kEdit.point_becomes (edit.h); the two never

@@ -39,6 +39,12 @@ struct Kernels {
             _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(third)) != 0};
   }
 
+  // Copies the 64 bytes at `in` to `out` as they stand.
+  KAVRO2CSV_AVX512 static char* copy(char* out, const char* in) {
+    _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+    return out + kWideChunkSize;
+  }
+
   // What copyPairs() makes an edited byte, by its low four bits, in each
   // 16-byte lane: the point's byte becomes kEdit.point_becomes, the byte
   // before it kEdit.before_becomes.

@@ -5,7 +5,7 @@
 //
 // A narrow path (portable.h, sse2.h, neon.h) offers, as the static members
 // of its Kernels, a Chunk of kChunkSize bytes and load(), store() and
-// matchAny(). A wide path (avx2.h, avx512.h) offers classify(),
+// matchAny(). A wide path (avx2.h, avx512.h) offers classify(), copy(),
 // copyPairs(), copyEditing() and deposit() for kWideChunkSize bytes, and
 // names the narrow Kernels it leaves other chunks to. Match functions return
 // a mask with bit i set when byte i matches. Kernels only classify, copy as

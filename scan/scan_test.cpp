@@ -179,6 +179,11 @@ void checkWideKernels() {
           << "chunk at " << at;
     }
 
+    char copied[scan::kWideChunkSize + scan::kSlack];
+    ASSERT_EQ(Wide::copy(copied, bytes), copied + scan::kWideChunkSize);
+    ASSERT_EQ(std::string(copied, scan::kWideChunkSize), std::string(bytes, scan::kWideChunkSize))
+        << "chunk at " << at;
+
     // Pairs merged and split where CR LFs would put them: points anywhere
     // but next to each other, the first byte among them, each on an LF after
     // a CR.
@@ -240,8 +245,8 @@ void checkWideKernels() {
   }
 }
 
-// Each wide path this processor has classifies, deposits and edits 64
-// bytes as plain loops do.
+// Each wide path this processor has classifies, deposits, copies and edits
+// 64 bytes as plain loops do.
 TEST(ByteScanTest, WideKernelsDoWhatPlainLoopsDo) {
   forEachPath([](ScanPath path) {
 #if KAVRO2CSV_SCAN_WIDE
