@@ -255,7 +255,8 @@ struct RecordBuilder {
   static_assert(scan::pairBytesCanBeTold(kPairs));
   // What every kind of line end becomes in copyEditing().
   static constexpr scan::PointEdits kPoints = records::pointEditsOf<Shape>();
-  static_assert(records::movesAsCounted(kPoints), "editChunk() counts the bytes after a record end so");
+  static_assert(records::movesAsCounted(kPoints),
+                "editChunk() counts the bytes after a record end so");
 
   char* out;
   // Past the last record's end written, where the unfinished entry starts;
@@ -282,7 +283,7 @@ struct RecordBuilder {
   // A builder that goes on at `place`, whose kept bytes stand at `start`.
   static RecordBuilder resuming(char* start, const EntryPlace& place) {
     char* out = start + place.kept;
-    return {out, nullptr, start, {nullptr, nullptr}, place.line_has_text ? nullptr : out,
+    return {out,       nullptr, start, {nullptr, nullptr}, place.line_has_text ? nullptr : out,
             place.line};
   }
 
@@ -371,8 +372,8 @@ struct RecordBuilder {
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
         // Without pads, every line end after the last record end is a
         // column's merged pair: `line` of them.
-        keepEntry(record_ends != 0, std::countl_zero(record_ends | 1) -
-                                        static_cast<std::ptrdiff_t>(line));
+        keepEntry(record_ends != 0,
+                  std::countl_zero(record_ends | 1) - static_cast<std::ptrdiff_t>(line));
       } else {
         const std::uint64_t merged = columns & ~pads;
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
@@ -392,10 +393,9 @@ struct RecordBuilder {
       // column's merged pair takes one away (movesAsCounted()).
       const std::size_t last_end = scan::lastHit(record_ends | 1);
       const std::uint64_t merged = columns & ~pads;
-      keepEntry(record_ends != 0,
-                static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
-                    std::popcount(merged >> last_end) +
-                    std::popcount(chunk.lone >> last_end >> 1));
+      keepEntry(record_ends != 0, static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
+                                      std::popcount(merged >> last_end) +
+                                      std::popcount(chunk.lone >> last_end >> 1));
     }
     KAVRO2CSV_INVARIANT(kFindsEntryByLf || !recordEnded() || endsARecord(entry));
     return true;
@@ -408,9 +408,8 @@ struct RecordBuilder {
   // text), and the builder does not look further back for where it starts.
   template <typename Wide>
   [[gnu::always_inline]] void endRun(std::uint64_t last_line_ends) {
-    column = last_line_ends != 0
-                 ? out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends))
-                 : nullptr;
+    column = last_line_ends != 0 ? out - (scan::kWideChunkSize - 1 - scan::lastHit(last_line_ends))
+                                 : nullptr;
   }
 
  private:
@@ -473,11 +472,12 @@ struct RecordBuilder {
     [[gnu::always_inline]] std::uint64_t of() const {
       return [&]<unsigned... kKind>(std::integer_sequence<unsigned, kKind...>) {
         return (std::uint64_t{0} | ... |
-                ((kKinds >> kKind & 1) != 0 && ((kKind & records::kColumnKind) != 0 ||
-                                                (kKind & records::kPadKind) == 0)
+                ((kKinds >> kKind & 1) != 0 &&
+                         ((kKind & records::kColumnKind) != 0 || (kKind & records::kPadKind) == 0)
                      ? ofKind<kKind>()
                      : 0));
-      }(std::make_integer_sequence<unsigned, 8>{});
+      }
+      (std::make_integer_sequence<unsigned, 8>{});
     }
   };
 

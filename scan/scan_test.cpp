@@ -158,8 +158,8 @@ void checkEditing(const char* bytes, const scan::PointsOfChunk& chunk) {
   const char* end = Wide::template copyEditing<kEdits, kReplaceEvery>(out, bytes, chunk);
   ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
             expectedEdited('<', bytes, chunk, kEdits, kReplaceEvery))
-      << "points " << chunk.points << ", alone " << chunk.alone << ", kinds " << chunk.kind_2
-      << " " << chunk.kind_1 << (kReplaceEvery ? ", replacing on the way" : "");
+      << "points " << chunk.points << ", alone " << chunk.alone << ", kinds " << chunk.kind_2 << " "
+      << chunk.kind_1 << (kReplaceEvery ? ", replacing on the way" : "");
 }
 
 template <typename Wide>
@@ -207,9 +207,8 @@ void checkWideKernels() {
       out[-1] = '\r';
       constexpr scan::PairEdit kCommas{'\r', '\n', ',', ' '};
       constexpr scan::PairEdit kOthers{'\r', '\n', ';', '-'};
-      const char* end = at % 3 == 0
-                            ? Wide::template copyPairs<kCommas>(out, paired, merged, split)
-                            : Wide::template copyPairs<kOthers>(out, paired, merged, split);
+      const char* end = at % 3 == 0 ? Wide::template copyPairs<kCommas>(out, paired, merged, split)
+                                    : Wide::template copyPairs<kOthers>(out, paired, merged, split);
       ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
                 expectedPairs('\r', paired, merged, split, at % 3 == 0 ? kCommas : kOthers))
           << "chunk at " << at << ", merged " << merged << ", split " << split;

@@ -103,16 +103,17 @@ struct WideChunk {
 enum class WideLineEnds { kCrLf, kSomeAlone };
 
 template <typename Sink>
-concept LineSink = TextSink<Sink> && requires(Sink sink, const WideChunk& chunk, std::uint64_t mask) {
+concept LineSink = TextSink<Sink> &&
+    requires(Sink sink, const WideChunk& chunk, std::uint64_t mask) {
   requires !translation::kTakesOneLine<Sink>;
   sink.endLine();
   { sink.lineIsEmpty() } -> std::same_as<bool>;
   {
     sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kCrLf>(chunk)
-  } -> std::same_as<bool>;
+    } -> std::same_as<bool>;
   {
     sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kSomeAlone>(chunk)
-  } -> std::same_as<bool>;
+    } -> std::same_as<bool>;
   sink.template endRun<translation::AnyWideKernels>(mask);
 };
 
@@ -224,12 +225,14 @@ template <typename Wide, LineSink Sink>
       // A run of chunks whose every line end is a CR LF.
       for (;; in += scan::kWideChunkSize) {
         const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
-        if (masks.any_third) [[unlikely]] break;  // a Ctrl-Z
+        if (masks.any_third) [[unlikely]]
+          break;  // a Ctrl-Z
         const std::uint64_t line_ends = masks.first;
         // Every LF after a CR, and every CR before an LF.
-        if (((masks.second << 1) | cr_carried) != line_ends) [[unlikely]] break;
-        const WideChunk chunk{in, line_ends,
-                              (line_ends << 2) | (last_line_ends >> (kLastByte - 1)), 0};
+        if (((masks.second << 1) | cr_carried) != line_ends) [[unlikely]]
+          break;
+        const WideChunk chunk{in, line_ends, (line_ends << 2) | (last_line_ends >> (kLastByte - 1)),
+                              0};
         if (!sink.template editChunk<Wide, WideLineEnds::kCrLf>(chunk)) break;
         cr_carried = masks.second >> kLastByte;
         last_line_ends = line_ends;
