@@ -38,7 +38,11 @@ ConvertResult EntryAssemblerFor<Shape>::convertEntries(TextReader& book, TextWri
     const std::size_t kept = entry.place().kept;
     const auto translate = [&]<BlockLines kLines>() {
       auto builder = RecordBuilder<Shape, kLines>::resuming(start, entry.place());
-      const char* stop = translateBlock(path_, raw.begin, builder);
+      // Blocks are sampled on the wide paths alone (blockLinesOf()): the
+      // narrow paths take every block the one way.
+      const char* stop = kLines == BlockLines::kShort
+                             ? translateBlock(path_, raw.begin, builder)
+                             : translateWideBlock(path_, raw.begin, builder);
       builder.endBlock();
       // The scan stopped within the block, at its sentinel or a Ctrl-Z, and
       // wrote within the room reserved; the unfinished entry starts within

@@ -304,6 +304,19 @@ const char* translateBlock(ScanPath path, const char* in, Sink& sink) {
   });
 }
 
+// As translateBlock(), on a wide path, which `path` must be, for a sink that
+// only wide paths take: the narrow loops are not made for it.
+template <LineSink Sink>
+const char* translateWideBlock(ScanPath path, const char* in, Sink& sink) {
+#if KAVRO2CSV_SCAN_WIDE
+  KAVRO2CSV_INVARIANT(path == ScanPath::kAvx512 || path == ScanPath::kAvx2);
+  if (path == ScanPath::kAvx512) return translation::translateAvx512(in, sink);
+  return translation::translateAvx2(in, sink);
+#else
+  return translateBlock(path, in, sink);  // no wide path: never taken
+#endif
+}
+
 // Translates the raw bytes from `in` on to `out` (moved past the text), up
 // to the first LF, or the Ctrl-Z sentinel after them, or an earlier Ctrl-Z,
 // and returns where it stopped. `out` needs room for the bytes up to there
