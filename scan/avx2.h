@@ -104,35 +104,30 @@ struct Kernels {
   }
 
   // Copies the 64 bytes at `in` to `out`, each of the chunk's points written
-  // as its kind's PointEdit says (edit.h). Each stretch between the points
-  // is copied with one 64-byte store, as in copyPairs(), then the point's
-  // bytes are written and `to` moved as its kind says. With kReplaceEvery,
-  // each byte kEdits.every is written as kEdits.becomes on the way. Returns
-  // the end of what it wrote.
+  // as its kind's PointEdit says: each stretch between the points with one
+  // 64-byte store, as in copyPairs() (edit.h, copyEditingPoints()). With
+  // kReplaceEvery, each byte kEdits.every is written as kEdits.becomes on
+  // the way. Returns the end of what it wrote.
   template <PointEdits kEdits, bool kReplaceEvery>
   KAVRO2CSV_AVX2 static char* copyEditing(char* out, const char* in, const PointsOfChunk& chunk) {
-    const __m256i every = _mm256_set1_epi8(kEdits.every);
-    const __m256i becomes = _mm256_set1_epi8(kEdits.becomes);
-    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
-    std::size_t from = 0;
-    for (std::uint64_t left = chunk.points;; left &= left - 1) {
-      if constexpr (kReplaceEvery) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from + 32));
-        char* const stretch = reinterpret_cast<char*>(to + from);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stretch),
-                            _mm256_blendv_epi8(low, becomes, _mm256_cmpeq_epi8(low, every)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stretch + 32),
-                            _mm256_blendv_epi8(high, becomes, _mm256_cmpeq_epi8(high, every)));
-      } else {
-        copyChunk(reinterpret_cast<char*>(to + from), in + from);
-      }
-      if (left == 0) break;
-      const std::size_t at = _tzcnt_u64(left);
-      to = writePointEdit<kEdits>(to, at, chunk);
-      from = at + 1;
+    return copyEditingPoints<Kernels, kEdits, kReplaceEvery>(out, in, chunk);
+  }
+
+  // One stretch of copyEditing(): the 64 bytes at `from` to `to`.
+  template <PointEdits kEdits, bool kReplaceEvery>
+  KAVRO2CSV_AVX2 static void copyStretch(char* to, const char* from) {
+    if constexpr (kReplaceEvery) {
+      const __m256i every = _mm256_set1_epi8(kEdits.every);
+      const __m256i becomes = _mm256_set1_epi8(kEdits.becomes);
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                          _mm256_blendv_epi8(low, becomes, _mm256_cmpeq_epi8(low, every)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32),
+                          _mm256_blendv_epi8(high, becomes, _mm256_cmpeq_epi8(high, every)));
+    } else {
+      copyChunk(to, from);
     }
-    return reinterpret_cast<char*>(to + kWideChunkSize);
   }
 
   // The bits of `pattern`, in order, moved to where `mask`'s set bits are.

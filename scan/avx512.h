@@ -85,23 +85,20 @@ struct Kernels {
   // As avx2::Kernels::copyEditing(), each stretch with one 64-byte store.
   template <PointEdits kEdits, bool kReplaceEvery>
   KAVRO2CSV_AVX512 static char* copyEditing(char* out, const char* in, const PointsOfChunk& chunk) {
-    const __m512i every = _mm512_set1_epi8(kEdits.every);
-    const __m512i becomes = _mm512_set1_epi8(kEdits.becomes);
-    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
-    std::size_t from = 0;
-    for (std::uint64_t left = chunk.points;; left &= left - 1) {
-      const __m512i stretch = _mm512_loadu_si512(in + from);
-      _mm512_storeu_si512(
-          reinterpret_cast<char*>(to + from),
-          kReplaceEvery
-              ? _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(stretch, every), stretch, becomes)
-              : stretch);
-      if (left == 0) break;
-      const std::size_t at = _tzcnt_u64(left);
-      to = writePointEdit<kEdits>(to, at, chunk);
-      from = at + 1;
+    return copyEditingPoints<Kernels, kEdits, kReplaceEvery>(out, in, chunk);
+  }
+
+  // One stretch of copyEditing(): the 64 bytes at `from` to `to`.
+  template <PointEdits kEdits, bool kReplaceEvery>
+  KAVRO2CSV_AVX512 static void copyStretch(char* to, const char* from) {
+    const __m512i stretch = _mm512_loadu_si512(from);
+    if constexpr (kReplaceEvery) {
+      const __mmask64 every = _mm512_cmpeq_epi8_mask(stretch, _mm512_set1_epi8(kEdits.every));
+      _mm512_storeu_si512(to,
+                          _mm512_mask_blend_epi8(every, stretch, _mm512_set1_epi8(kEdits.becomes)));
+    } else {
+      _mm512_storeu_si512(to, stretch);
     }
-    return reinterpret_cast<char*>(to + kWideChunkSize);
   }
 
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {

@@ -17,6 +17,7 @@
 //   bytes in their place.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -84,6 +85,27 @@ template <PointEdits kEdits>
   first[0] = kEdits.of_kind[kind].first;
   first[1] = kEdits.of_kind[kind].second;
   return to + static_cast<std::uintptr_t>(kEdits.of_kind[kind].move);
+}
+
+// The loop of both wide kernels' copyEditing(): each stretch between the
+// points copied by Kernels::copyStretch() with one 64-byte store, byte i of
+// the chunk going to `to + i` and the surplus overwritten by what follows,
+// then the point written and `to` moved as its kind says. The last stretch
+// is copied in the loop too, so that `to` is at hand when it ends.
+template <typename Kernels, PointEdits kEdits, bool kReplaceEvery>
+[[gnu::always_inline]] inline char* copyEditingPoints(char* out, const char* in,
+                                                      const PointsOfChunk& chunk) {
+  std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+  std::size_t from = 0;
+  for (std::uint64_t left = chunk.points;; left &= left - 1) {
+    Kernels::template copyStretch<kEdits, kReplaceEvery>(reinterpret_cast<char*>(to + from),
+                                                         in + from);
+    if (left == 0) break;
+    const auto at = static_cast<std::size_t>(std::countr_zero(left));
+    to = writePointEdit<kEdits>(to, at, chunk);
+    from = at + 1;
+  }
+  return reinterpret_cast<char*>(to + kWideChunkSize);
 }
 
 }  // namespace kavro::scan
