@@ -372,15 +372,17 @@ struct RecordBuilder {
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, columns, 0);
         // Without pads, every line end after the last record end is a
         // column's merged pair: `line` of them.
-        keepEntry(record_ends != 0,
-                  std::countl_zero(record_ends | 1) - static_cast<std::ptrdiff_t>(line));
+        keepEntry(record_ends != 0, [&] {
+          return std::countl_zero(record_ends | 1) - static_cast<std::ptrdiff_t>(line);
+        });
       } else {
         const std::uint64_t merged = columns & ~pads;
         out = Wide::template copyPairs<kPairs>(out, chunk.bytes, merged, pads);
-        const std::size_t last_end = scan::lastHit(record_ends | 1);
-        keepEntry(record_ends != 0,
-                  static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
-                      std::popcount(merged >> last_end));
+        keepEntry(record_ends != 0, [&] {
+          const std::size_t last_end = scan::lastHit(record_ends | 1);
+          return static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
+                 std::popcount(merged >> last_end);
+        });
       }
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
@@ -391,11 +393,12 @@ struct RecordBuilder {
       }
       // Past the last record end, each line end alone adds a byte and each
       // column's merged pair takes one away (movesAsCounted()).
-      const std::size_t last_end = scan::lastHit(record_ends | 1);
-      const std::uint64_t merged = columns & ~pads;
-      keepEntry(record_ends != 0, static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
-                                      std::popcount(merged >> last_end) +
-                                      std::popcount(chunk.lone >> last_end >> 1));
+      keepEntry(record_ends != 0, [&] {
+        const std::size_t last_end = scan::lastHit(record_ends | 1);
+        const std::uint64_t merged = columns & ~pads;
+        return static_cast<std::ptrdiff_t>(scan::kWideChunkSize - 1 - last_end) -
+               std::popcount(merged >> last_end) + std::popcount(chunk.lone >> last_end >> 1);
+      });
     }
     KAVRO2CSV_INVARIANT(kFindsEntryByLf || !recordEnded() || endsARecord(entry));
     return true;
@@ -428,12 +431,14 @@ struct RecordBuilder {
     return at;
   }
 
-  // The entry starts `back` bytes before `out` if the chunk just copied
-  // ended a record, kept as kLines says. Worked out as an address, not a
-  // pointer, since for a chunk that ends none it may stand before the buffer.
-  [[gnu::always_inline]] void keepEntry(bool ended_a_record, std::ptrdiff_t back) {
+  // The entry starts back() bytes before `out` if the chunk just copied
+  // ended a record, kept as kLines says; for a shape whose LFs end records
+  // alone, back() is not asked. Worked out as an address, not a pointer,
+  // since for a chunk that ends none it may stand before the buffer.
+  template <typename Back>
+  [[gnu::always_inline]] void keepEntry(bool ended_a_record, Back back) {
     if constexpr (kFindsEntryByLf) {
-      // Only the chunk is kept: the run's end finds the LF in what it wrote.
+      // Only the chunk is kept: endBlock() finds the LF in what it wrote.
       if constexpr (kLines != BlockLines::kLong) {
         chunk_ends[ended_a_record] = out;
       } else if (ended_a_record) {
@@ -442,7 +447,7 @@ struct RecordBuilder {
       return;
     }
     char* const after_record = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(out) -
-                                                       static_cast<std::uintptr_t>(back));
+                                                       static_cast<std::uintptr_t>(back()));
     if constexpr (kLines != BlockLines::kLong) {
       entry = pickWithoutBranch(ended_a_record, after_record, entry);
     } else if (ended_a_record) {
