@@ -100,19 +100,6 @@ template <typename Wide>
   return sample;
 }
 
-template <typename Narrow>
-[[gnu::always_inline]] inline LineSample sampleNarrow(const char* from, std::size_t chunks) {
-  LineSample sample;
-  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-    const auto bytes = Narrow::load(from + chunk * scan::kChunkSize);
-    const std::uint32_t lfs = Narrow::matchAny(bytes, dos::kLf, dos::kLf, dos::kLf);
-    const std::uint32_t crs = Narrow::matchAny(bytes, dos::kCr, dos::kCr, dos::kCr);
-    sample.line_ends += static_cast<std::size_t>(std::popcount(lfs));
-    sample.empty_lines += static_cast<std::size_t>(std::popcount(emptyEnds(lfs, crs)));
-  }
-  return sample;
-}
-
 #if KAVRO2CSV_SCAN_WIDE
 KAVRO2CSV_AVX2 inline LineSample sampleAvx2(const char* from, std::size_t chunks) {
   return sampleWide<scan::avx2::Kernels>(from, chunks);
@@ -152,17 +139,19 @@ inline const char* findLineEnd(ScanPath path, const char* from, const char* to,
 }
 
 // The lines of the raw bytes [from, to) taken in whole wide chunks, as
-// line_ends::LineSample counts them, Ctrl-Zs as any byte. `path` must be one
-// this processor has.
+// line_ends::LineSample counts them, Ctrl-Zs as any byte, on a wide path
+// this processor has; none on a narrow path, which takes no wide chunk.
 inline line_ends::LineSample sampleLines(ScanPath path, const char* from, const char* to) {
-  const auto chunks = static_cast<std::size_t>(to - from) / scan::kWideChunkSize;
 #if KAVRO2CSV_SCAN_WIDE
+  const auto chunks = static_cast<std::size_t>(to - from) / scan::kWideChunkSize;
   if (path == ScanPath::kAvx512) return line_ends::sampleAvx512(from, chunks);
   if (path == ScanPath::kAvx2) return line_ends::sampleAvx2(from, chunks);
+#else
+  (void)path;
+  (void)from;
+  (void)to;
 #endif
-  return scan::withNarrowKernels(path, [&](auto kernels) {
-    return line_ends::sampleNarrow<decltype(kernels)>(from, 2 * chunks);
-  });
+  return {};
 }
 
 }  // namespace kavro
