@@ -6,8 +6,8 @@
 // noise; bench/run.sh measures the whole tool against dd.
 //
 // The benchmark's book first, then the same entries in other shapes that
-// take other ways through the loops: empty lines, line ends that are an LF
-// alone, long lines.
+// take other ways through the loops: empty lines, some line ends an LF
+// alone, every line end one, long lines.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -58,11 +58,14 @@ const std::string& bookOf(const std::string& shape) {
   static const std::string lone_lfs = reshaped(book, [](std::string_view line, std::size_t n) {
     return std::string(line) + (n % 10 == 0 ? "\n" : "\r\n");
   });
+  static const std::string lfs_alone =
+      reshaped(book, [](std::string_view line, std::size_t) { return std::string(line) + "\n"; });
   static const std::string long_lines = reshaped(book, [](std::string_view line, std::size_t n) {
     return n % 30 != 0 ? std::string() : std::string(line) + std::string(2000, 'x') + "\r\n";
   });
   if (shape == "empty-lines") return empty_lines;
   if (shape == "lone-lfs") return lone_lfs;
+  if (shape == "lfs-alone") return lfs_alone;
   if (shape == "long-lines") return long_lines;
   return book;
 }
@@ -90,7 +93,7 @@ void convertBook(benchmark::State& state, ScanPath path, const std::string& shap
 // One benchmark per scanning path this processor has, named after it, and
 // after the book's shape where it is not the benchmark's own.
 int main(int argc, char** argv) {
-  for (const std::string shape : {"", "empty-lines", "lone-lfs", "long-lines"}) {
+  for (const std::string shape : {"", "empty-lines", "lone-lfs", "lfs-alone", "long-lines"}) {
     for (kavro::ScanPath path : kavro::supportedScanPaths()) {
       const std::string name =
           "convertBook/" + (shape.empty() ? "" : shape + "/") + std::string(kavro::nameOf(path));

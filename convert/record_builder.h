@@ -386,8 +386,8 @@ struct RecordBuilder {
       }
     } else {
       const Kinds kinds{lfs, chunk.lone, columns, pads};
-      if (kEnds == WideLineEnds::kSomeAlone && chunk.lone == lfs) {
-        out = copyEditing<Wide, true>(chunk.bytes, kinds);
+      if constexpr (kEnds == WideLineEnds::kAllAlone) {
+        out = copyAlone<Wide>(chunk.bytes, kinds);
       } else {
         out = copyEditing<Wide, false>(chunk.bytes, kinds);
       }
@@ -494,6 +494,24 @@ struct RecordBuilder {
     const scan::PointsOfChunk points{kinds.lfs & ~kinds.template of<kCopied>(), kinds.alone,
                                      kinds.columns, kinds.pads};
     return Wide::template copyEditing<kPoints, kReplaceEvery>(out, bytes, points);
+  }
+
+  // A chunk whose line ends all stand alone, copied by the kernels'
+  // copyAlone() where they have it: a record's end, a column's or a padded
+  // column's, the last only where pads are.
+  template <typename Wide>
+  [[gnu::always_inline]] char* copyAlone(const char* bytes, const Kinds& kinds) const {
+    constexpr unsigned kEnds = 1u << scan::kAlone | 1u << (scan::kAlone | records::kColumnKind);
+    constexpr unsigned kPadded = 1u << (scan::kAlone | records::kColumnKind | records::kPadKind);
+    if constexpr (requires { &Wide::template copyAlone<kPoints, kEnds>; }) {
+      const scan::PointsOfChunk points{kinds.lfs, kinds.lfs, kinds.columns, kinds.pads};
+      if (kLines != BlockLines::kShortAndEmpty && kinds.pads == 0) [[likely]] {
+        return Wide::template copyAlone<kPoints, kEnds>(out, bytes, points);
+      }
+      return Wide::template copyAlone<kPoints, kEnds | kPadded>(out, bytes, points);
+    } else {
+      return copyEditing<Wide, true>(bytes, kinds);
+    }
   }
 
   // Whether `at`, within what was written, follows a record's end.

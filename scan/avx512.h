@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "scan/common.h"
 #include "scan/edit.h"
@@ -101,8 +102,79 @@ struct Kernels {
     }
   }
 
+  // As copyEditing(), for a chunk whose points all stand alone and are of
+  // the kinds kKinds holds (edit.h, editsAloneCanBeMade()), with no loop over
+  // them: the bytes the points leave in their places are blended in, then
+  // each half of the chunk is expanded to where its bytes go, the bytes that
+  // points put before them in the gaps. A half's 32 bytes and up to 32 put
+  // before them fill one register.
+  template <PointEdits kEdits, unsigned kKinds>
+  KAVRO2CSV_AVX512 static char* copyAlone(char* out, const char* in, const PointsOfChunk& chunk) {
+    static_assert(editsAloneCanBeMade(kEdits, kKinds));
+    const __m512i bytes = blendAlike<kEdits, kKinds, false>(_mm512_loadu_si512(in), chunk);
+    constexpr unsigned kGrow = kindsThatGrow(kEdits, kKinds);
+    if constexpr (kGrow == 0) {
+      _mm512_storeu_si512(out, bytes);
+      return out + kWideChunkSize;
+    } else {
+      const std::uint64_t grow = pointsOfKinds<kGrow>(chunk);
+      // One byte put before every point that grows needs no compress.
+      constexpr unsigned kFirst = static_cast<unsigned>(std::countr_zero(kGrow));
+      constexpr bool kOneBefore = kindsAlike(kEdits, kGrow, kFirst, true) == kGrow;
+      const __m512i before = kOneBefore
+                                 ? _mm512_set1_epi8(byteAloneOf(kEdits.of_kind[kFirst], true))
+                                 : blendAlike<kEdits, kGrow, true>(_mm512_setzero_si512(), chunk);
+      constexpr std::uint64_t kLow = 0xffffffffu;
+      out = expandHalf<kOneBefore>(out, bytes, before, grow & kLow, grow & kLow);
+      const __m512i high = _mm512_maskz_alignr_epi64(0xff, bytes, bytes, 4);
+      return expandHalf<kOneBefore>(out, high, before, grow >> 32, grow & ~kLow);
+    }
+  }
+
   KAVRO2CSV_AVX512 static std::uint64_t deposit(std::uint64_t pattern, std::uint64_t mask) {
     return _pdep_u64(pattern, mask);
+  }
+
+ private:
+  // `into` with each point of the kinds `kKinds` holds made the byte its
+  // kind leaves in its place, or puts before it: one blend for each byte.
+  template <PointEdits kEdits, unsigned kKinds, bool kBefore>
+  KAVRO2CSV_AVX512 static __m512i blendAlike(__m512i into, const PointsOfChunk& chunk) {
+    return blendAlikeOf<kEdits, kKinds, kBefore>(into, chunk,
+                                                 std::make_integer_sequence<unsigned, 8>{});
+  }
+
+  template <PointEdits kEdits, unsigned kKinds, bool kBefore, unsigned... kKind>
+  KAVRO2CSV_AVX512 static __m512i blendAlikeOf(__m512i into, const PointsOfChunk& chunk,
+                                               std::integer_sequence<unsigned, kKind...>) {
+    ((into = blendKinds<kindsAlike(kEdits, kKinds, kKind, kBefore)>(
+          into, chunk, byteAloneOf(kEdits.of_kind[kKind], kBefore))),
+     ...);
+    return into;
+  }
+
+  template <unsigned kAlike>
+  KAVRO2CSV_AVX512 static __m512i blendKinds(__m512i into, const PointsOfChunk& chunk, char byte) {
+    if constexpr (kAlike == 0) return into;
+    return _mm512_mask_mov_epi8(into, pointsOfKinds<kAlike>(chunk), _mm512_set1_epi8(byte));
+  }
+
+  // Writes the 32 bytes of a half chunk, the low ones of `half`, to `out`,
+  // each of those whose bit `grow` has after what `before` holds for it (in
+  // the chunk's place `grow_in_chunk`, or at every point if kOneBefore);
+  // returns the end. Where the bytes go: in two bits a byte, a gap before it
+  // where it grows and the byte, packed.
+  template <bool kOneBefore>
+  KAVRO2CSV_AVX512 static char* expandHalf(char* out, __m512i half, __m512i before,
+                                           std::uint64_t grow, std::uint64_t grow_in_chunk) {
+    constexpr std::uint64_t kBytes = 0xaaaaaaaaaaaaaaaau;
+    const std::uint64_t placed = _pext_u64(kBytes, _pdep_u64(grow, ~kBytes) | kBytes);
+    const __m512i gaps =
+        kOneBefore
+            ? before
+            : _mm512_maskz_expand_epi8(~placed, _mm512_maskz_compress_epi8(grow_in_chunk, before));
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(gaps, placed, half));
+    return out + kChunkSize + std::popcount(grow);
   }
 };
 

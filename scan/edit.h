@@ -15,6 +15,9 @@
 // - copyEditing() takes points of eight kinds, each written as its PointEdit
 //   says: any byte before them, pairs or points alone, and any of up to two
 //   bytes in their place.
+// - copyAlone(), where a kernel has it, does what copyEditing() does for a
+//   chunk whose points all stand alone, each becoming one byte or two, with
+//   no loop over the points.
 #pragma once
 
 #include <bit>
@@ -71,6 +74,65 @@ struct PointsOfChunk {
   std::uint64_t kind_2;
   std::uint64_t kind_1;
 };
+
+// The points of one kind among a chunk's points.
+constexpr std::uint64_t pointsOfKind(const PointsOfChunk& chunk, unsigned kind) {
+  return chunk.points & ((kind & kAlone) != 0 ? chunk.alone : ~chunk.alone) &
+         ((kind & 2) != 0 ? chunk.kind_2 : ~chunk.kind_2) &
+         ((kind & 1) != 0 ? chunk.kind_1 : ~chunk.kind_1);
+}
+
+// Whether copyAlone() can write points of the kinds `kinds` holds (a bit for
+// each): kinds of points alone, each becoming one byte or two.
+constexpr bool editsAloneCanBeMade(const PointEdits& edits, unsigned kinds) {
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if ((kinds >> kind & 1) == 0) continue;
+    if ((kind & kAlone) == 0) return false;
+    if (edits.of_kind[kind].move != 0 && edits.of_kind[kind].move != 1) return false;
+  }
+  return kinds != 0;
+}
+
+// The byte that a point alone puts before its own place, where it becomes
+// two bytes (`before`), or leaves in its place: its second where it becomes
+// two, else its first.
+constexpr char byteAloneOf(const PointEdit& edit, bool before) {
+  return before || edit.move != 1 ? edit.first : edit.second;
+}
+
+// Of the kinds `kinds` holds, those whose points become two bytes.
+constexpr unsigned kindsThatGrow(const PointEdits& edits, unsigned kinds) {
+  unsigned grow = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if ((kinds >> kind & 1) != 0 && edits.of_kind[kind].move == 1) grow |= 1u << kind;
+  }
+  return grow;
+}
+
+// The kinds among `kinds` whose points alone give the byte that `kind`'s
+// give (byteAloneOf()), if `kind` is the first of them; else none. A kernel
+// writes each such byte once, at the points of all those kinds.
+constexpr unsigned kindsAlike(const PointEdits& edits, unsigned kinds, unsigned kind, bool before) {
+  if ((kinds >> kind & 1) == 0) return 0;
+  const char byte = byteAloneOf(edits.of_kind[kind], before);
+  unsigned alike = 0;
+  for (unsigned other = 0; other < 8; ++other) {
+    if ((kinds >> other & 1) == 0 || byteAloneOf(edits.of_kind[other], before) != byte) continue;
+    if (other < kind) return 0;
+    alike |= 1u << other;
+  }
+  return alike;
+}
+
+// The points of the kinds `kKinds` holds.
+template <unsigned kKinds>
+[[gnu::always_inline]] inline std::uint64_t pointsOfKinds(const PointsOfChunk& chunk) {
+  std::uint64_t points = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if ((kKinds >> kind & 1) != 0) points |= pointsOfKind(chunk, kind);
+  }
+  return points;
+}
 
 // Writes the edit of the point at `at` of a chunk whose byte i goes to
 // `to + i`, by its kind; returns where the rest of the chunk then goes. Both

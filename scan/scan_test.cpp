@@ -162,6 +162,31 @@ void checkEditing(const char* bytes, const scan::PointsOfChunk& chunk) {
       << chunk.kind_1 << (kReplaceEvery ? ", replacing on the way" : "");
 }
 
+// Of the kernels that have copyAlone(), that it writes what copyEditing()
+// would, for points alone of the kinds kKinds holds.
+template <typename Wide, scan::PointEdits kEdits, unsigned kKinds>
+void checkAlone(const char* bytes, std::uint64_t points, std::uint64_t kind_2,
+                std::uint64_t kind_1) {
+  if constexpr (requires { &Wide::template copyAlone<kEdits, kKinds>; }) {
+    // Points of a kind outside kKinds made ones of a kind inside it.
+    for (unsigned kind = scan::kAlone; kind < 8; ++kind) {
+      if ((kKinds >> kind & 1) != 0) continue;
+      const std::uint64_t of_kind = scan::pointsOfKind({points, points, kind_2, kind_1}, kind);
+      const unsigned other = static_cast<unsigned>(std::countr_zero(kKinds));
+      kind_2 = (kind_2 & ~of_kind) | ((other & 2) != 0 ? of_kind : 0);
+      kind_1 = (kind_1 & ~of_kind) | ((other & 1) != 0 ? of_kind : 0);
+    }
+    const scan::PointsOfChunk chunk{points, points, kind_2, kind_1};
+    char room[4 * scan::kWideChunkSize];
+    char* out = room + scan::kWideChunkSize;
+    out[-1] = '<';
+    const char* end = Wide::template copyAlone<kEdits, kKinds>(out, bytes, chunk);
+    ASSERT_EQ(std::string(static_cast<const char*>(out - 1), end),
+              expectedEdited('<', bytes, chunk, kEdits, false))
+        << "points " << points << ", kinds " << kind_2 << " " << kind_1 << " of " << kKinds;
+  }
+}
+
 template <typename Wide>
 void checkWideKernels() {
   const std::string chunks = testChunks(scan::kWideChunkSize);
@@ -232,6 +257,15 @@ void checkWideKernels() {
     checkEditing<Wide, kSomeEdits, false>(bytes, chunk);
     checkEditing<Wide, kOtherEdits, true>(bytes, chunk);
     checkEditing<Wide, kOtherEdits, false>(bytes, chunk);
+    // All points alone, of every alone kind, or of some: none of which
+    // grows, one byte put before all that do, or several.
+    const std::uint64_t kind_2 = random(), kind_1 = random();
+    checkAlone<Wide, kSomeEdits, 0xf0>(bytes, points, kind_2, kind_1);
+    checkAlone<Wide, kSomeEdits, 0x50>(bytes, points, kind_2, kind_1);
+    checkAlone<Wide, kSomeEdits, 0x20>(bytes, points, kind_2, kind_1);
+    checkAlone<Wide, kOtherEdits, 0xf0>(bytes, points, kind_2, kind_1);
+    checkAlone<Wide, kOtherEdits, 0xd0>(bytes, points, kind_2, kind_1);
+    checkAlone<Wide, kOtherEdits, 0x50>(bytes, points, kind_2, kind_1);
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {

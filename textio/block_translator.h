@@ -80,10 +80,10 @@ concept TextSink = requires(Sink sink) {
 // its line ends as the sink needs it, every CR last in the chunk as it stands
 // and every other byte of text as it stands; or returns false, writing
 // nothing, to decline it. kEnds says whether every line end of the chunk is a
-// CR LF. endRun<Wide>(last_line_ends) says that the run ended here, `out`
-// past it, with the LFs of the last chunk it took (if it took none, an LF on
-// the byte before it if lineIsEmpty() was true then, else none): past the
-// last of them, the line's text was copied as it stands.
+// CR LF, or every one an LF alone, the chunk holding no CR. endRun<Wide>(last_line_ends) says that
+// the run ended here, `out` past it, with the LFs of the last chunk it took (if it took none, an LF
+// on the byte before it if lineIsEmpty() was true then, else none): past the last of them, the
+// line's text was copied as it stands.
 //
 // For example, "A\r\nB\r\nC\r\n" has LFs at bytes 2, 5 and 8; a sink that
 // ends every line with a TAB drops each CR and copies the chunk as
@@ -99,8 +99,9 @@ struct WideChunk {
   std::uint64_t lone;
 };
 
-// Whether a wide chunk's line ends are all CR LF, or some of them LFs alone.
-enum class WideLineEnds { kCrLf, kSomeAlone };
+// Whether a wide chunk's line ends are all CR LF, some of them LFs alone, or
+// all of them LFs alone, with no CR in the chunk.
+enum class WideLineEnds { kCrLf, kSomeAlone, kAllAlone };
 
 template <typename Sink>
 concept LineSink = TextSink<Sink> &&
@@ -113,6 +114,9 @@ concept LineSink = TextSink<Sink> &&
     } -> std::same_as<bool>;
   {
     sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kSomeAlone>(chunk)
+    } -> std::same_as<bool>;
+  {
+    sink.template editChunk<translation::AnyWideKernels, WideLineEnds::kAllAlone>(chunk)
     } -> std::same_as<bool>;
   sink.template endRun<translation::AnyWideKernels>(mask);
 };
@@ -244,12 +248,21 @@ template <typename Wide, LineSink Sink>
       asm("" : "+r"(in));
       // Then a run of chunks with LFs alone, each CR still right before an
       // LF, in a loop of its own so that the one above keeps its registers.
-      // An LF alone ends an empty line one byte after another.
+      // An LF alone ends an empty line one byte after another. A chunk
+      // without a CR, as every chunk of a book of LFs alone is, is the
+      // sink's with all its line ends alone.
       const char* const lone_run = in;
       for (;; in += scan::kWideChunkSize) {
         const scan::WideMasks masks = Wide::classify(in, dos::kLf, dos::kCr, dos::kCtrlZ);
         if (masks.any_third) break;
         const std::uint64_t line_ends = masks.first;
+        if ((masks.second | cr_carried) == 0) [[likely]] {
+          const std::uint64_t empty_ends = ((line_ends << 1) | (last_line_ends >> kLastByte));
+          const WideChunk chunk{in, line_ends, empty_ends & line_ends, line_ends};
+          if (!sink.template editChunk<Wide, WideLineEnds::kAllAlone>(chunk)) break;
+          last_line_ends = line_ends;
+          continue;
+        }
         const std::uint64_t after_cr = (masks.second << 1) | cr_carried;
         const std::uint64_t lone = line_ends & ~after_cr;
         if (lone == 0 || (after_cr & ~line_ends) != 0) break;
