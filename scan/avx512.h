@@ -102,16 +102,18 @@ struct Kernels {
     }
   }
 
-  // As copyEditing(), for a chunk whose points all stand alone and are of
-  // the kinds kKinds holds (edit.h, editsAloneCanBeMade()), with no loop over
-  // them: the bytes the points leave in their places are blended in, then
+  // As copyEditing(), for a chunk whose points all stand alone, each the
+  // byte kEdits.every, and are of the kinds kKinds holds (edit.h,
+  // editsAloneCanBeMade()), with no loop over them: the bytes the points
+  // leave in their places, where those are not kEdits.every, blended in, then
   // each half of the chunk is expanded to where its bytes go, the bytes that
   // points put before them in the gaps. A half's 32 bytes and up to 32 put
   // before them fill one register.
   template <PointEdits kEdits, unsigned kKinds>
   KAVRO2CSV_AVX512 static char* copyAlone(char* out, const char* in, const PointsOfChunk& chunk) {
     static_assert(editsAloneCanBeMade(kEdits, kKinds));
-    const __m512i bytes = blendAlike<kEdits, kKinds, false>(_mm512_loadu_si512(in), chunk);
+    constexpr unsigned kChanged = kindsChangedInPlace(kEdits, kKinds);
+    const __m512i bytes = blendAlike<kEdits, kChanged, false>(_mm512_loadu_si512(in), chunk);
     constexpr unsigned kGrow = kindsThatGrow(kEdits, kKinds);
     if constexpr (kGrow == 0) {
       _mm512_storeu_si512(out, bytes);

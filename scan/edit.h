@@ -16,8 +16,8 @@
 //   says: any byte before them, pairs or points alone, and any of up to two
 //   bytes in their place.
 // - copyAlone(), where a kernel has it, does what copyEditing() does for a
-//   chunk whose points all stand alone, each becoming one byte or two, with
-//   no loop over the points.
+//   chunk whose points all stand alone, each the byte PointEdits::every and
+//   becoming one byte or two, with no loop over the points.
 #pragma once
 
 #include <bit>
@@ -83,7 +83,8 @@ constexpr std::uint64_t pointsOfKind(const PointsOfChunk& chunk, unsigned kind) 
 }
 
 // Whether copyAlone() can write points of the kinds `kinds` holds (a bit for
-// each): kinds of points alone, each becoming one byte or two.
+// each): kinds of points alone, each becoming one byte or two. A kind whose
+// points keep kEdits.every in their place needs no byte written there.
 constexpr bool editsAloneCanBeMade(const PointEdits& edits, unsigned kinds) {
   for (unsigned kind = 0; kind < 8; ++kind) {
     if ((kinds >> kind & 1) == 0) continue;
@@ -98,6 +99,18 @@ constexpr bool editsAloneCanBeMade(const PointEdits& edits, unsigned kinds) {
 // two, else its first.
 constexpr char byteAloneOf(const PointEdit& edit, bool before) {
   return before || edit.move != 1 ? edit.first : edit.second;
+}
+
+// Of the kinds `kinds` holds, those whose points, each the byte
+// `edits.every`, leave another byte in their place.
+constexpr unsigned kindsChangedInPlace(const PointEdits& edits, unsigned kinds) {
+  unsigned changed = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if ((kinds >> kind & 1) != 0 && byteAloneOf(edits.of_kind[kind], false) != edits.every) {
+      changed |= 1u << kind;
+    }
+  }
+  return changed;
 }
 
 // Of the kinds `kinds` holds, those whose points become two bytes.

@@ -163,11 +163,16 @@ void checkEditing(const char* bytes, const scan::PointsOfChunk& chunk) {
 }
 
 // Of the kernels that have copyAlone(), that it writes what copyEditing()
-// would, for points alone of the kinds kKinds holds.
+// would, for points alone of the kinds kKinds holds, each kEdits.every.
 template <typename Wide, scan::PointEdits kEdits, unsigned kKinds>
-void checkAlone(const char* bytes, std::uint64_t points, std::uint64_t kind_2,
+void checkAlone(const char* chunk_bytes, std::uint64_t points, std::uint64_t kind_2,
                 std::uint64_t kind_1) {
   if constexpr (requires { &Wide::template copyAlone<kEdits, kKinds>; }) {
+    char bytes[scan::kWideChunkSize + scan::kSlack];
+    std::memcpy(bytes, chunk_bytes, sizeof bytes);
+    for (unsigned i = 0; i < scan::kWideChunkSize; ++i) {
+      if ((points >> i & 1) != 0) bytes[i] = kEdits.every;
+    }
     // Points of a kind outside kKinds made ones of a kind inside it.
     for (unsigned kind = scan::kAlone; kind < 8; ++kind) {
       if ((kKinds >> kind & 1) != 0) continue;
@@ -258,14 +263,20 @@ void checkWideKernels() {
     checkEditing<Wide, kOtherEdits, true>(bytes, chunk);
     checkEditing<Wide, kOtherEdits, false>(bytes, chunk);
     // All points alone, of every alone kind, or of some: none of which
-    // grows, one byte put before all that do, or several.
+    // grows, one byte put before all that do, or several; many, or at most
+    // one in each half of the chunk.
     const std::uint64_t kind_2 = random(), kind_1 = random();
-    checkAlone<Wide, kSomeEdits, 0xf0>(bytes, points, kind_2, kind_1);
-    checkAlone<Wide, kSomeEdits, 0x50>(bytes, points, kind_2, kind_1);
-    checkAlone<Wide, kSomeEdits, 0x20>(bytes, points, kind_2, kind_1);
-    checkAlone<Wide, kOtherEdits, 0xf0>(bytes, points, kind_2, kind_1);
-    checkAlone<Wide, kOtherEdits, 0xd0>(bytes, points, kind_2, kind_1);
-    checkAlone<Wide, kOtherEdits, 0x50>(bytes, points, kind_2, kind_1);
+    const auto one_or_none = [&](unsigned from) {
+      return random() % 3 == 0 ? 0 : std::uint64_t{1} << (from + random() % 32);
+    };
+    for (const std::uint64_t all_alone : {points, one_or_none(0) | one_or_none(32)}) {
+      checkAlone<Wide, kSomeEdits, 0xf0>(bytes, all_alone, kind_2, kind_1);
+      checkAlone<Wide, kSomeEdits, 0x50>(bytes, all_alone, kind_2, kind_1);
+      checkAlone<Wide, kSomeEdits, 0x20>(bytes, all_alone, kind_2, kind_1);
+      checkAlone<Wide, kOtherEdits, 0xf0>(bytes, all_alone, kind_2, kind_1);
+      checkAlone<Wide, kOtherEdits, 0xd0>(bytes, all_alone, kind_2, kind_1);
+      checkAlone<Wide, kOtherEdits, 0x50>(bytes, all_alone, kind_2, kind_1);
+    }
   }
   // The bits of a pattern go, in order, to where the mask's bits are.
   for (std::uint64_t mask : {0ull, ~0ull, 0x8000000000000001ull, 0x00f0f0f00000ff01ull}) {
