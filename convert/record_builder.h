@@ -21,7 +21,6 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 #include "base/invariant.h"
 #include "convert/record_shape.h"
@@ -136,6 +135,14 @@ constexpr bool columnsPadAlike() {
 // column padded with widePadOf()'s byte; any other line end closes a record.
 inline constexpr unsigned kColumnKind = 2;
 inline constexpr unsigned kPadKind = 1;
+// The kinds a line end can be (a bit for each): a padded one is a column's.
+inline constexpr unsigned kKindsThatStand = [] {
+  unsigned kinds = 0;
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    if ((kind & kColumnKind) != 0 || (kind & kPadKind) == 0) kinds |= 1u << kind;
+  }
+  return kinds;
+}();
 
 // What each kind of line end becomes, for the wide loop's copyEditing(),
 // LFs written as the joiner on the way where every LF stands alone.
@@ -385,11 +392,12 @@ struct RecordBuilder {
         });
       }
     } else {
-      const Kinds kinds{lfs, chunk.lone, columns, pads};
+      // The chunk's line ends as points, by their kinds.
+      const scan::PointsOfChunk ends{lfs, chunk.lone, columns, pads};
       if constexpr (kEnds == WideLineEnds::kAllAlone) {
-        out = copyAlone<Wide>(chunk.bytes, kinds);
+        out = copyAlone<Wide>(chunk.bytes, ends);
       } else {
-        out = copyEditing<Wide, false>(chunk.bytes, kinds);
+        out = copyEditing<Wide, false>(chunk.bytes, ends);
       }
       // Past the last record end, each line end alone adds a byte and each
       // column's merged pair takes one away (movesAsCounted()).
@@ -455,44 +463,15 @@ struct RecordBuilder {
     }
   }
 
-  // A wide chunk's line ends by their kind (scan/edit.h): all of them, those
-  // alone, the columns' and the padded columns'.
-  struct Kinds {
-    std::uint64_t lfs;
-    std::uint64_t alone;
-    std::uint64_t columns;
-    std::uint64_t pads;
-
-    // The line ends of one kind; a padded one is a column's.
-    template <unsigned kKind>
-    [[gnu::always_inline]] std::uint64_t ofKind() const {
-      std::uint64_t mask = lfs & ((kKind & scan::kAlone) != 0 ? alone : ~alone);
-      if constexpr ((kKind & records::kColumnKind) == 0) return mask & ~columns;
-      return mask & columns & ((kKind & records::kPadKind) != 0 ? pads : ~pads);
-    }
-
-    // The line ends of the kinds whose bits `kKinds` has; a kind without
-    // kColumnKind and with kPadKind never stands anywhere.
-    template <unsigned kKinds>
-    [[gnu::always_inline]] std::uint64_t of() const {
-      return [&]<unsigned... kKind>(std::integer_sequence<unsigned, kKind...>) {
-        return (std::uint64_t{0} | ... |
-                ((kKinds >> kKind & 1) != 0 &&
-                         ((kKind & records::kColumnKind) != 0 || (kKind & records::kPadKind) == 0)
-                     ? ofKind<kKind>()
-                     : 0));
-      }
-      (std::make_integer_sequence<unsigned, 8>{});
-    }
-  };
-
   // The chunk at `bytes` copied to `out` by copyEditing(), each line end a
   // point unless it is copied as it becomes.
   template <typename Wide, bool kReplaceEvery>
-  [[gnu::always_inline]] char* copyEditing(const char* bytes, const Kinds& kinds) const {
-    constexpr unsigned kCopied = records::kindsCopiedAsTheyBecome(kPoints, kReplaceEvery);
-    const scan::PointsOfChunk points{kinds.lfs & ~kinds.template of<kCopied>(), kinds.alone,
-                                     kinds.columns, kinds.pads};
+  [[gnu::always_inline]] char* copyEditing(const char* bytes,
+                                           const scan::PointsOfChunk& ends) const {
+    constexpr unsigned kCopied =
+        records::kindsCopiedAsTheyBecome(kPoints, kReplaceEvery) & records::kKindsThatStand;
+    const scan::PointsOfChunk points{ends.points & ~scan::pointsOfKinds<kCopied>(ends), ends.alone,
+                                     ends.kind_2, ends.kind_1};
     return Wide::template copyEditing<kPoints, kReplaceEvery>(out, bytes, points);
   }
 
@@ -500,17 +479,18 @@ struct RecordBuilder {
   // copyAlone() where they have it: a record's end, a column's or a padded
   // column's, the last only where pads are.
   template <typename Wide>
-  [[gnu::always_inline]] char* copyAlone(const char* bytes, const Kinds& kinds) const {
+  [[gnu::always_inline]] char* copyAlone(const char* bytes, const scan::PointsOfChunk& ends) const {
     constexpr unsigned kEnds = 1u << scan::kAlone | 1u << (scan::kAlone | records::kColumnKind);
     constexpr unsigned kPadded = 1u << (scan::kAlone | records::kColumnKind | records::kPadKind);
     if constexpr (requires { &Wide::template copyAlone<kPoints, kEnds>; }) {
-      const scan::PointsOfChunk points{kinds.lfs, kinds.lfs, kinds.columns, kinds.pads};
-      if (kLines != BlockLines::kShortAndEmpty && kinds.pads == 0) [[likely]] {
+      const scan::PointsOfChunk points{ends.points, ends.points, ends.kind_2, ends.kind_1};
+      // kind_1: the padded columns' line ends.
+      if (kLines != BlockLines::kShortAndEmpty && ends.kind_1 == 0) [[likely]] {
         return Wide::template copyAlone<kPoints, kEnds>(out, bytes, points);
       }
       return Wide::template copyAlone<kPoints, kEnds | kPadded>(out, bytes, points);
     } else {
-      return copyEditing<Wide, true>(bytes, kinds);
+      return copyEditing<Wide, true>(bytes, ends);
     }
   }
 
